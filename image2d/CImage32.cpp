@@ -1,0 +1,111 @@
+// The image classes: construction, owned buffers with guard rows, reporting.
+#include "image2d/CImage32.h"
+
+#include "core/Messages.h"
+
+#include <cstring>
+#include <new>
+
+bool CImage32::allocate(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    size_t w = static_cast<size_t>(width);
+    size_t h = static_cast<size_t>(height);
+    // A picture beyond any show's needs is refused rather than allocated.
+    if (w > MAX_PIXELS || h > MAX_PIXELS || w * h > MAX_PIXELS)
+        return false;
+    uint32_t* buffer = new (std::nothrow) uint32_t[w * (h + 4)]();
+    if (!buffer)
+        return false;
+    m_width = width;
+    m_height = height;
+    m_pBuffer = buffer;
+    m_pPixels = buffer + 2 * w;
+    return true;
+}
+
+void CImage32::releaseBuffer()
+{
+    delete[] m_pBuffer;
+    m_pBuffer = nullptr;
+    m_pPixels = nullptr;
+    m_width = 0;
+    m_height = 0;
+}
+
+// --- CImage32Buffered ---
+
+CImage32Buffered::CImage32Buffered(int width, int height)
+{
+    create(width, height);
+}
+
+CImage32Buffered::~CImage32Buffered()
+{
+    releaseBuffer();
+}
+
+void CImage32Buffered::error(const char* text) const { showError("CImage32Buffered", text); }
+void CImage32Buffered::warning(const char* text) const { showWarning("CImage32Buffered", text); }
+
+void CImage32Buffered::create(int width, int height)
+{
+    if (width <= 0 || height <= 0 || !allocate(width, height))
+        error("dimensions must be greater than zero");
+}
+
+// --- CImage32External ---
+
+CImage32External::~CImage32External()
+{
+    m_pPixels = nullptr;
+}
+
+void CImage32External::error(const char* text) const { showError("CImage32External", text); }
+void CImage32External::warning(const char* text) const { showWarning("CImage32External", text); }
+
+void CImage32External::setPixelData(int width, int height, uint32_t* pixels)
+{
+    if (!pixels) {
+        error("pixelData NULL");
+        return;
+    }
+    if (width <= 0 || height <= 0) {
+        error("dimensions must be greater than zero");
+        return;
+    }
+    m_width = width;
+    m_height = height;
+    m_pPixels = pixels;
+}
+
+// --- CImage32FromData ---
+
+CImage32FromData::CImage32FromData(const char* fileName)
+{
+    load(fileName);
+}
+
+CImage32FromData::~CImage32FromData()
+{
+    delete[] m_name;
+    m_name = nullptr;
+    releaseBuffer();
+}
+
+void CImage32FromData::error(const char* text) const { showError("CImage32FromData", text); }
+void CImage32FromData::warning(const char* text) const { showWarning("CImage32FromData", text); }
+
+void CImage32FromData::setName(const char* name)
+{
+    if (!name) {
+        error("setName: NULL");
+        return;
+    }
+    // Called once per image, by load; a second name replaces the first.
+    delete[] m_name;
+    size_t n = std::strlen(name);
+    m_name = new char[n + 1];
+    std::memcpy(m_name, name, n + 1);
+}
