@@ -158,9 +158,8 @@ void Quaternion::setMatrix(const Matrix& matrix)
     const int j = next[i];
     const int k = next[j];
     float q[3];
-    const float radicand = m[i][i] - (m[j][j] + m[k][k]) + 1.0f;
-    // Rounding can take the radicand of a true rotation a hair below zero.
-    float s = radicand > 0.0f ? sqrtF(radicand) : 0.0f;
+    // With trace <= 0 and m[i][i] the largest diagonal entry this is at least 1.
+    float s = sqrtF(m[i][i] - (m[j][j] + m[k][k]) + 1.0f);
     q[i] = s / 2.0f;
     if (s != 0.0f)
         s = 0.5f / s;
