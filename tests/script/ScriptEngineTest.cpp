@@ -1,7 +1,7 @@
 #include "core/Messages.h"
 #include "image2d/CImage32.h"
 #include "script/ScriptEngine.h"
-#include "support/TempDir.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,14 +35,15 @@ const char* kTwoLayers =
     "</LAYER_MANAGER>\n";
 
 struct Loaded {
-    TempDir dir;
+    TempFolder dir;
     ScriptEngine engine;
     CImage32Buffered output{512, 256};
     int clock = 0;
 
     explicit Loaded(const std::string& script)
     {
-        std::string path = dir.write("show.kscx", script);
+        TempFolder::makeFile("show.kscx", script);
+        std::string path = dir.path() + "/show.kscx";
         engine.setClockOverride([this] { return clock; });
         engine.load(path.c_str());
         engine.start();
