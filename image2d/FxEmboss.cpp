@@ -95,6 +95,8 @@ void FxEmboss::emboss()
         }
     };
 
+    // Row -1 matters too: its column width is the first pixel of the picture.
+    addRow(-1);
     addRow(0);
     keepRow(0);
     for (int y = 0; y < h; ++y) {

@@ -280,7 +280,7 @@ TEST(FxRadial, MatchesReferenceOnRandomPictures)
     const Shape shapes[] = {{1, 1}, {2, 2}, {3, 5}, {5, 3}, {17, 9}, {64, 33}};
     for (const Shape& shape : shapes) {
         std::vector<std::pair<int, int>> centres = {
-            {shape.w / 2, shape.h / 2}, {0, 0}, {1, shape.h - 1}, {shape.w - 1, 0}, {shape.w - 1, shape.h - 1}};
+            {shape.w / 2, shape.h / 2}, {0, 0}, {std::min(1, shape.w - 1), shape.h - 1}, {shape.w - 1, 0}, {shape.w - 1, shape.h - 1}};
         for (int extra = 0; extra < 3; ++extra)
             centres.push_back({static_cast<int>(rng() % shape.w), static_cast<int>(rng() % shape.h)});
         for (auto [cx, cy] : centres) {
