@@ -1,6 +1,7 @@
 #include "core/Messages.h"
 #include "image2d/CImage32.h"
 #include "script/ScriptEngine.h"
+#include "support/ScriptText.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -10,29 +11,18 @@
 
 namespace {
 
-// Sections are searched forward in their fixed order, MUSIC first: a script
-// without it is read to its end by that first search.
-#define MUSIC_NULL "<MUSIC>\nfile: NULL\noffset: 0\n</MUSIC>\n"
-
-// A script with two 512x256 screen layers; the last one is the output.
-const char* kTwoLayers =
-    MUSIC_NULL
-    "<LAYER_DIMENSION>\n"
-    "desc: full 512 256\n"
-    "desc: small 64 32\n"
-    "</LAYER_DIMENSION>\n"
-    "<SCREEN_LAYER>\n"
-    "desc: back full\n"
-    "desc: front full\n"
-    "</SCREEN_LAYER>\n"
-    "<LAYER_MANAGER>\n"
-    "; position 1 of the output: red from 1000 to 2000, then green, overlapping\n"
-    "desc: front 1 1000 2000 c 255 0 0\n"
-    "desc: front 1 1500 3000 c 0 255 0\n"
-    "desc: front 3 2500 4000 c 0 0 255\n"
-    "desc: back 1 0 10000 c 300 1 2\n"
-    "desc: FRONT 1 0 10000 c 9 9 9\n"
-    "</LAYER_MANAGER>\n";
+// Two 512x256 screen layers; the last one is the output.
+const std::string kTwoLayers = scriptText({
+    {"LAYER_DIMENSION", "desc: full 512 256\ndesc: small 64 32\n"},
+    {"SCREEN_LAYER", "desc: back full\ndesc: front full\n"},
+    {"LAYER_MANAGER",
+     "; position 1 of the output: red from 1000 to 2000, then green, overlapping\n"
+     "desc: front 1 1000 2000 c 255 0 0\n"
+     "desc: front 1 1500 3000 c 0 255 0\n"
+     "desc: front 3 2500 4000 c 0 0 255\n"
+     "desc: back 1 0 10000 c 300 1 2\n"
+     "desc: FRONT 1 0 10000 c 9 9 9\n"},
+});
 
 struct Loaded {
     TempFolder dir;
@@ -117,9 +107,9 @@ TEST(ScriptEngine, LayerKeepsWhatItsLastOperationDrew)
 TEST(ScriptEngine, LastLayerOfAnotherSizeWarnsEveryFrame)
 {
     RecordingSink sink;
-    Loaded show(MUSIC_NULL "<LAYER_DIMENSION>\ndesc: small 64 32\n</LAYER_DIMENSION>\n"
-                "<SCREEN_LAYER>\ndesc: only small\n</SCREEN_LAYER>\n"
-                "<LAYER_MANAGER>\ndesc: only 1 0 100 c 1 2 3\n</LAYER_MANAGER>\n");
+    Loaded show(scriptText({{"LAYER_DIMENSION", "desc: small 64 32\n"},
+                            {"SCREEN_LAYER", "desc: only small\n"},
+                            {"LAYER_MANAGER", "desc: only 1 0 100 c 1 2 3\n"}}));
     show.output.fill(0x00777777);
     show.renderAt(10);
     show.renderAt(20);
@@ -136,14 +126,13 @@ TEST(ScriptEngine, LastLayerOfAnotherSizeWarnsEveryFrame)
 
 TEST(ScriptEngine, ScriptsWithoutManagersRenderNothing)
 {
-    const char* scripts[] = {
+    const std::string scripts[] = {
         "",
-        MUSIC_NULL "<LAYER_DIMENSION>\ndesc: full 512 256\n</LAYER_DIMENSION>\n"
-        "<SCREEN_LAYER>\ndesc: a full\n</SCREEN_LAYER>\n<LAYER_MANAGER>\n</LAYER_MANAGER>\n",
-        MUSIC_NULL "<LAYER_DIMENSION>\ndesc: full 512 256\n</LAYER_DIMENSION>\n"
-        "<LAYER_MANAGER>\ndesc: a 1 0 100 c 1 2 3\n</LAYER_MANAGER>\n",
+        scriptText({}),
+        scriptText({{"LAYER_DIMENSION", "desc: full 512 256\n"}, {"SCREEN_LAYER", "desc: a full\n"}}),
+        scriptText({{"LAYER_DIMENSION", "desc: full 512 256\n"}, {"LAYER_MANAGER", "desc: a 1 0 100 c 1 2 3\n"}}),
     };
-    for (const char* script : scripts) {
+    for (const std::string& script : scripts) {
         RecordingSink sink;
         Loaded show(script);
         EXPECT_EQ(show.engine.getNbLayerManager(), 0);
@@ -171,12 +160,9 @@ TEST(ScriptEngine, MissingFileWarnsAndStaysEmpty)
 TEST(ScriptEngine, OperationWarningsInTheirOrder)
 {
     RecordingSink sink;
-    Loaded show(MUSIC_NULL "<LAYER_DIMENSION>\ndesc: full 512 256\n</LAYER_DIMENSION>\n"
-                "<SCREEN_LAYER>\ndesc: a full\ndesc: b full\n</SCREEN_LAYER>\n"
-                "<LAYER_MANAGER>\n"
-                "desc: b 0 0 100 c 1 1 1\n"
-                "desc: b 1 0 100 x\n"
-                "</LAYER_MANAGER>\n");
+    Loaded show(scriptText({{"LAYER_DIMENSION", "desc: full 512 256\n"},
+                            {"SCREEN_LAYER", "desc: a full\ndesc: b full\n"},
+                            {"LAYER_MANAGER", "desc: b 0 0 100 c 1 1 1\ndesc: b 1 0 100 x\n"}}));
     // The position-0 line is reported once per screen layer; the unknown letter
     // once, when its own layer builds its operations.
     std::vector<std::string> expected = {
@@ -196,12 +182,9 @@ TEST(ScriptEngine, OperationWarningsInTheirOrder)
 TEST(ScriptEngine, HugePositionCostsOneEntry)
 {
     RecordingSink sink;
-    Loaded show(MUSIC_NULL "<LAYER_DIMENSION>\ndesc: full 512 256\n</LAYER_DIMENSION>\n"
-                "<SCREEN_LAYER>\ndesc: a full\n</SCREEN_LAYER>\n"
-                "<LAYER_MANAGER>\n"
-                "desc: a 2000000000 0 100 c 0 0 200\n"
-                "desc: a 1 0 100 c 200 0 0\n"
-                "</LAYER_MANAGER>\n");
+    Loaded show(scriptText({{"LAYER_DIMENSION", "desc: full 512 256\n"},
+                            {"SCREEN_LAYER", "desc: a full\n"},
+                            {"LAYER_MANAGER", "desc: a 2000000000 0 100 c 0 0 200\ndesc: a 1 0 100 c 200 0 0\n"}}));
     ScriptLayerManager* manager = show.engine.getLayerManager(0);
     EXPECT_EQ(manager->getNbPosition(), 2000000000);
     EXPECT_EQ(manager->findPosition(2), nullptr);
@@ -214,10 +197,10 @@ TEST(ScriptEngine, HugePositionCostsOneEntry)
 TEST(ScriptEngine, SectionLimits)
 {
     auto dims = [](int n) {
-        std::string s = MUSIC_NULL "<LAYER_DIMENSION>\n";
+        std::string s;
         for (int i = 0; i < n; ++i)
             s += "desc: d" + std::to_string(i) + " 512 256\n";
-        return s + "</LAYER_DIMENSION>\n";
+        return scriptText({{"LAYER_DIMENSION", s}, {"SCREEN_LAYER", "desc: a d0\n"}});
     };
     {
         RecordingSink sink;
@@ -227,7 +210,7 @@ TEST(ScriptEngine, SectionLimits)
     }
     {
         RecordingSink sink;
-        Loaded show(dims(1000) + "<SCREEN_LAYER>\ndesc: a d0\n</SCREEN_LAYER>\n");
+        Loaded show(dims(1000));
         EXPECT_EQ(show.engine.getNbLayerDim(), 0);
         // The section stops at its limit; the screen layer that follows is still
         // found, and its dimension lookup sees an empty list (silent).
@@ -236,11 +219,12 @@ TEST(ScriptEngine, SectionLimits)
         EXPECT_EQ(sink.messages()[1].caption, "SCREEN_LAYER a :");
     }
     auto operations = [](int n) {
-        std::string s = MUSIC_NULL "<LAYER_DIMENSION>\ndesc: full 512 256\n</LAYER_DIMENSION>\n"
-                        "<SCREEN_LAYER>\ndesc: a full\n</SCREEN_LAYER>\n<LAYER_MANAGER>\n";
+        std::string s;
         for (int i = 0; i < n; ++i)
             s += "desc: a 1 " + std::to_string(i) + " " + std::to_string(i + 1) + " c 0 0 1\n";
-        return s + "</LAYER_MANAGER>\n";
+        return scriptText({{"LAYER_DIMENSION", "desc: full 512 256\n"},
+                           {"SCREEN_LAYER", "desc: a full\n"},
+                           {"LAYER_MANAGER", s}});
     };
     {
         RecordingSink sink;
@@ -261,22 +245,20 @@ TEST(ScriptEngine, ScannerRules)
     // CRLF line ends, comments and other first words skipped, keys case-sensitive,
     // sections found forward only.
     RecordingSink sink;
-    Loaded show("junk before\r\n" MUSIC_NULL
-                "<LAYER_DIMENSION>\r\n"
-                "# a comment\r\n"
-                "\r\n"
-                "DESC: upper 1 1\r\n"
-                "desc:full 1 1\r\n"
-                "  desc:   full\t512   256  trailing words\r\n"
-                "</LAYER_DIMENSION>\r\n"
-                "<SCREEN_LAYER>\r\n"
-                "desc: a full\r\n"
-                "</SCREEN_LAYER>\r\n"
-                "<LAYER_MANAGER>\r\n"
-                "desc: a 1 0 100 c 0 +2 -0\r\n"
-                "</LAYER_MANAGER>\r\n"
-                // Placed after LAYER_MANAGER, this section is never read.
-                "<LAYER_DIMENSION>\r\ndesc: late 1 1\r\n</LAYER_DIMENSION>\r\n");
+    std::string text = "junk before\n" +
+                       scriptText({{"LAYER_DIMENSION", "# a comment\n"
+                                                       "\n"
+                                                       "DESC: upper 1 1\n"
+                                                       "desc:full 1 1\n"
+                                                       "  desc:   full\t512   256  trailing words\n"},
+                                   {"SCREEN_LAYER", "desc: a full\n"},
+                                   {"LAYER_MANAGER", "desc: a 1 0 100 c 0 +2 -0\n"}}) +
+                       // Placed after LAYER_MANAGER, this section is never read.
+                       "<LAYER_DIMENSION>\ndesc: late 1 1\n</LAYER_DIMENSION>\n";
+    std::string crlf;
+    for (char c : text)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    Loaded show(crlf);
     EXPECT_EQ(show.engine.getNbLayerDim(), 1);
     ScriptLayerDim* full = show.engine.findLayerDim("full");
     ASSERT_NE(full, nullptr);
@@ -289,7 +271,7 @@ TEST(ScriptEngine, ScannerRules)
 TEST(ScriptEngine, UnclosedSectionStopsAtTheEnd)
 {
     RecordingSink sink;
-    Loaded show(MUSIC_NULL "<LAYER_DIMENSION>\ndesc: full 512 256\n");
+    Loaded show("<MUSIC>\nfile: NULL\noffset: 0\n</MUSIC>\n<LAYER_DIMENSION>\ndesc: full 512 256\n");
     EXPECT_EQ(show.engine.getNbLayerDim(), 1);
     EXPECT_EQ(show.engine.getNbScreenLayer(), 0);
     EXPECT_EQ(sink.count(), 0u);
@@ -301,7 +283,7 @@ TEST(ScriptEngine, LongSearchReportsEveryLineBeyondTenThousand)
     std::string script;
     for (int i = 0; i < 10003; ++i)
         script += "filler\n";
-    Loaded show(script + MUSIC_NULL "<LAYER_DIMENSION>\ndesc: full 512 256\n</LAYER_DIMENSION>\n");
+    Loaded show(script + scriptText({{"LAYER_DIMENSION", "desc: full 512 256\n"}}));
     // The search for "<MUSIC>" reads 10004 lines: lines 10002 to 10004 are
     // reported, each before it is looked at, and the search goes on and finds it.
     ASSERT_EQ(sink.count(), 3u);
@@ -313,11 +295,15 @@ TEST(ScriptEngine, LongSearchReportsEveryLineBeyondTenThousand)
 
 TEST(ScriptEngine, MissingSectionEndsTheReadingAtTheEndOfTheFile)
 {
-    // Without "<MUSIC>" its search reads to the end; every later section is
-    // searched for from there and nothing is created.
+    // A section that isn't there is searched for to the end of the file; every
+    // later section is searched for from there and nothing is created.
     RecordingSink sink;
     Loaded show("<LAYER_DIMENSION>\ndesc: full 512 256\n</LAYER_DIMENSION>\n");
     EXPECT_EQ(show.engine.getNbLayerDim(), 0);
+    Loaded noImages("<MUSIC>\nfile: NULL\noffset: 0\n</MUSIC>\n<LAYER_DIMENSION>\ndesc: full 512 256\n</LAYER_DIMENSION>\n"
+                    "<SCREEN_LAYER>\ndesc: a full\n</SCREEN_LAYER>\n");
+    EXPECT_EQ(noImages.engine.getNbLayerDim(), 1);
+    EXPECT_EQ(noImages.engine.getNbScreenLayer(), 0);
     EXPECT_EQ(sink.count(), 0u);
 }
 
