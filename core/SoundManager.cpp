@@ -92,7 +92,8 @@ public:
         m_file = sf_open(fileName, SFM_READ, &info);
         if (!m_file)
             return false;
-        if (info.samplerate <= 0 || info.channels <= 0 || info.channels > 8 || info.frames < 0)
+        if (info.samplerate <= 0 || info.channels <= 0 || info.channels > 8 || info.frames < 0
+            || info.frames > (int64_t(1) << 40))
             return false;
         m_rate = info.samplerate;
         m_channels = info.channels;
@@ -104,6 +105,7 @@ public:
         if (!m_converter)
             return false;
         m_readBuffer.resize(static_cast<size_t>(READ_FRAMES) * static_cast<size_t>(m_channels));
+        m_expected = expectedOutput(m_frames);
         return true;
     }
 
@@ -115,34 +117,47 @@ public:
     {
         int64_t target = std::clamp<int64_t>(ms, 0, lengthMs());
         sf_count_t frame = std::min<sf_count_t>(target * m_rate / 1000, m_frames);
-        if (sf_seek(m_file, frame, SEEK_SET) < 0)
+        if (sf_seek(m_file, frame, SEEK_SET) < 0) {
             sf_seek(m_file, 0, SEEK_END);
+            frame = m_frames;
+        }
         SDL_AudioStreamClear(m_converter);
         m_flushed = false;
+        m_produced = 0;
+        m_expected = expectedOutput(m_frames - frame);
         return static_cast<int>(target);
     }
 
     int render(float* out, int frames)
     {
         const int frameBytes = static_cast<int>(sizeof(float)) * AUDIO_CHANNELS;
+        int wanted = static_cast<int>(std::clamp<int64_t>(m_expected - m_produced, 0, frames));
         int done = 0;
-        while (done < frames) {
-            if (!m_flushed && SDL_AudioStreamAvailable(m_converter) < (frames - done) * frameBytes) {
+        while (done < wanted) {
+            if (!m_flushed && SDL_AudioStreamAvailable(m_converter) < (wanted - done) * frameBytes) {
                 sf_count_t read = sf_readf_float(m_file, m_readBuffer.data(), READ_FRAMES);
                 if (read > 0) {
                     SDL_AudioStreamPut(m_converter, m_readBuffer.data(),
                                        static_cast<int>(read) * m_channels * static_cast<int>(sizeof(float)));
                 } else {
+                    // The converter keeps the last frames back for its filter
+                    // and a flush does not give them all: silence pushes them
+                    // out, and the count of expected frames cuts it off again.
+                    std::fill(m_readBuffer.begin(), m_readBuffer.end(), 0.0f);
+                    for (int i = 0; i < 4; ++i)
+                        SDL_AudioStreamPut(m_converter, m_readBuffer.data(),
+                                           READ_FRAMES * m_channels * static_cast<int>(sizeof(float)));
                     SDL_AudioStreamFlush(m_converter);
                     m_flushed = true;
                 }
                 continue;
             }
-            int got = SDL_AudioStreamGet(m_converter, out + done * AUDIO_CHANNELS, (frames - done) * frameBytes);
+            int got = SDL_AudioStreamGet(m_converter, out + done * AUDIO_CHANNELS, (wanted - done) * frameBytes);
             if (got <= 0)
                 break;
             done += got / frameBytes;
         }
+        m_produced += done;
         std::fill(out + done * AUDIO_CHANNELS, out + frames * AUDIO_CHANNELS, 0.0f);
         return done;
     }
@@ -156,7 +171,14 @@ private:
     int m_channels = 0;
     sf_count_t m_frames = 0;
     bool m_flushed = false;
+    int64_t m_produced = 0;  // output frames since the start or the last seek
+    int64_t m_expected = 0;  // output frames the rest of the file makes
     std::vector<float> m_readBuffer;
+
+    int64_t expectedOutput(int64_t sourceFrames) const
+    {
+        return (std::max<int64_t>(sourceFrames, 0) * AUDIO_RATE + m_rate - 1) / m_rate;
+    }
 };
 
 // --- playback: what has been handed to the output, and when it ends ---
