@@ -83,10 +83,11 @@ void splitParts(const char* path, std::string& dir, std::string& name)
 }
 
 // Depth first in listing order: the direct path, then each real subfolder
-// (links are not followed, so a loop of links cannot trap the search).
+// (links are not followed, so a loop of links cannot trap the search). dir is
+// a path as it lies on disk, ending with '/' or empty; name has no separator.
 bool searchFolder(const std::string& dir, const std::string& name, int depth, std::string& found)
 {
-    const std::string direct = Paths::resolve(dir + name);
+    const std::string direct = Paths::resolveIn(dir, name);
     if (Paths::exists(direct)) {
         found = direct;
         return true;
@@ -298,12 +299,17 @@ bool StringC::findFile()
     std::string dir;
     std::string name;
     splitParts(m_pText, dir, name);
-    if (dir.empty() && !readCurrentDirectory(dir)) {
-        warning("can t getCurrentDirectory !");
-        return false;
+    if (dir.empty()) {
+        // The current directory is a path of this machine already.
+        if (!readCurrentDirectory(dir)) {
+            warning("can t getCurrentDirectory !");
+            return false;
+        }
+    } else {
+        dir = Paths::resolve(dir);
     }
     std::string found;
-    if (!searchFolder(Paths::resolve(dir), name, 0, found))
+    if (!searchFolder(dir, name, 0, found))
         return false;
     *this = found.c_str();
     return true;
