@@ -30,13 +30,16 @@ float FractalNoise::fBm(float x, float H, float lacunarity, float octaves)
     if (H != 0.0f)
         setExponents(H, lacunarity, octaves);
 
+    // The whole octaves, then the fraction of the next one with its own weight,
+    // which setExponents has filled for the same octaves.
+    const float whole = std::trunc(octaves);
     float value = 0.0f;
     int i = 0;
-    for (; i < octaves; ++i) {
+    for (; i < whole; ++i) {
         value += noise1(x) * m_exponent[i];
         x = x * lacunarity;
     }
-    const float remainder = octaves - std::trunc(octaves);
+    const float remainder = octaves - whole;
     if (remainder != 0.0f)
         value += remainder * noise1(x) * m_exponent[i];
     return value;

@@ -14,8 +14,8 @@ public:
     // Octaves above MAX_OCTAVES are taken as MAX_OCTAVES.
     void setExponents(float H, float lacunarity, float octaves);
 
-    // Sum of noise1 over octaves, the last one weighted by the fraction of
-    // octaves. H 0 keeps the weights of the last setExponents; any other H
+    // Sum of noise1 over the whole octaves plus the fraction of octaves times
+    // the next octave (2.5 octaves: two and half of a third). H 0 keeps the weights of the last setExponents; any other H
     // rebuilds them first. Octaves above MAX_OCTAVES are taken as MAX_OCTAVES.
     float fBm(float x, float H, float lacunarity, float octaves);
 

@@ -88,27 +88,33 @@ std::string resolve(std::string_view authored)
 
     std::string result = absolute ? "/" : "";
     bool lost = false;  // once a part matched nothing, the rest cannot exist
-    std::vector<Entry> entries;
     for (size_t i = 0; i < parts.size(); ++i) {
         const std::string_view part = parts[i];
-        std::string candidate = result + std::string(part);
-        if (!lost && part != "." && part != ".." && !exists(candidate)) {
-            lost = true;
-            if (listFolder(result, entries)) {
-                for (const Entry& entry : entries) {
-                    if (equalNoCase(entry.name, part)) {
-                        candidate = result + entry.name;
-                        lost = false;
-                        break;
-                    }
-                }
-            }
+        if (lost || part == "." || part == "..") {
+            result += part;
+        } else {
+            result = resolveIn(result, part);
+            lost = !exists(result);
         }
-        result = std::move(candidate);
         if (i + 1 < parts.size() || trailing)
             result += '/';
     }
     return result;
+}
+
+std::string resolveIn(const std::string& folder, std::string_view name)
+{
+    const std::string asWritten = folder + std::string(name);
+    if (exists(asWritten))
+        return asWritten;
+    std::vector<Entry> entries;
+    if (listFolder(folder, entries)) {
+        for (const Entry& entry : entries) {
+            if (equalNoCase(entry.name, name))
+                return folder + entry.name;
+        }
+    }
+    return asWritten;
 }
 
 bool exists(const std::string& path)

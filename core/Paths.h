@@ -24,6 +24,13 @@ std::string normalize(std::string_view authored);
 // match nothing are kept as written. A trailing separator is kept.
 std::string resolve(std::string_view authored);
 
+// One name inside a folder that exists as written (its path as it lies on
+// disk, ending with '/', or "" for the current directory): folder + the name
+// as written when that entry exists, else + the first entry in listing order
+// that matches it without regard to case, else + the name as written. The
+// name is taken as it stands, separators and colons included.
+std::string resolveIn(const std::string& folder, std::string_view name);
+
 // True when an entry (file, folder or link) exists at exactly this path.
 bool exists(const std::string& path);
 

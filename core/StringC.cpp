@@ -4,7 +4,6 @@
 #include "core/Messages.h"
 #include "core/Paths.h"
 
-#include <cctype>
 #include <cstring>
 #include <new>
 #include <string>
@@ -33,9 +32,10 @@ char* copyText(const char* text, size_t length)
     return copy;
 }
 
+// Letters A to Z only, whatever locale the program runs in.
 char lowerChar(char c)
 {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool equalIgnoringCase(const char* a, const char* b)
@@ -83,10 +83,11 @@ void splitParts(const char* path, std::string& dir, std::string& name)
 }
 
 // Depth first in listing order: the direct path, then each real subfolder
-// (links are not followed, so a loop of links cannot trap the search).
+// (links are not followed, so a loop of links cannot trap the search). dir is
+// a path as it lies on disk, ending with '/' or empty; name has no separator.
 bool searchFolder(const std::string& dir, const std::string& name, int depth, std::string& found)
 {
-    const std::string direct = Paths::resolve(dir + name);
+    const std::string direct = Paths::resolveIn(dir, name);
     if (Paths::exists(direct)) {
         found = direct;
         return true;
@@ -298,12 +299,17 @@ bool StringC::findFile()
     std::string dir;
     std::string name;
     splitParts(m_pText, dir, name);
-    if (dir.empty() && !readCurrentDirectory(dir)) {
-        warning("can t getCurrentDirectory !");
-        return false;
+    if (dir.empty()) {
+        // The current directory is a path of this machine already.
+        if (!readCurrentDirectory(dir)) {
+            warning("can t getCurrentDirectory !");
+            return false;
+        }
+    } else {
+        dir = Paths::resolve(dir);
     }
     std::string found;
-    if (!searchFolder(Paths::resolve(dir), name, 0, found))
+    if (!searchFolder(dir, name, 0, found))
         return false;
     *this = found.c_str();
     return true;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -110,6 +109,26 @@ TEST_F(PathsOnDisk, ResolveMatchesEveryPartWithoutRegardToCase)
     EXPECT_EQ(Paths::resolve(m_folder.path() + "/data/kcx/wave01.kcx"),
               m_folder.path() + "/Data/KCX/Wave01.kcx");
     EXPECT_EQ(Paths::resolve("/"), "/");
+}
+
+TEST_F(PathsOnDisk, ResolveInMatchesOneNameInAFolderOnDisk)
+{
+    TempFolder::makeFile("Data/a\\b");
+    struct Case {
+        const char* folder;
+        const char* name;
+        const char* resolved;
+    };
+    const Case cases[] = {
+        {"", "DATA", "Data"},
+        {"Data/", "readme", "Data/readme"},
+        {"Data/", "Readme", "Data/README"},
+        {"Data/", "A\\B", "Data/a\\b"},  // the name is taken as it stands
+        {"Data/", "missing", "Data/missing"},
+        {"nowhere/", "x", "nowhere/x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Paths::resolveIn(c.folder, c.name), c.resolved) << c.folder << c.name;
 }
 
 TEST_F(PathsOnDisk, ListFolderIsSortedAndMarksFoldersAndLinks)

@@ -334,6 +334,11 @@ TEST(Quaternion, SlerpWeights)
     // No sign correction: halfway from q to -q the weights are equal and cancel.
     identity.slerp(out, Quaternion(0, 0, 0, -1), 0.5f);
     expectQuat(out, 0, 0, 0, 0, 0);
+
+    // Longer than unit with d = -4: the angle is taken as a half turn (acos of -1) rather
+    // than having no value, and the equal weights cancel the same way.
+    Quaternion(0, 0, 0, 2).slerp(out, Quaternion(0, 0, 0, -2), 0.5f);
+    expectQuat(out, 0, 0, 0, 0, 0);
 }
 
 TEST(Quaternion, SlerpShortestTakesTheShorterArc)

@@ -211,6 +211,7 @@ TEST(StringC, EqualityFollowsTheLeftFlag)
         {"Wave01", 0, "wAVE01", 1, true},
         {"a b", 0, "A B", 1, true},
         {"a", 0, "b", 0, false},
+        {"\xC4", 0, "\xE4", 1, false},  // only A to Z have a lower case
     };
     for (const Case& c : cases) {
         RecordingSink sink;
@@ -364,6 +365,26 @@ TEST(StringC, MissingTokenIsNullWithTwoNullCopyWarnings)
     target = twoWords.getToken(3);
     EXPECT_STREQ(target.getName(), "kept");
     expectStringCWarnings(sink, {"making NULL copy", "making NULL copy", "making NULL copy"});
+}
+
+StringC passThrough(StringC value)
+{
+    StringC local = std::move(value);
+    return local;  // may or may not be elided: a move either way
+}
+
+TEST(StringC, NullCopyWarningsDoNotDependOnElidedCopies)
+{
+    const StringC twoWords("alpha beta");
+    RecordingSink sink;
+    const StringC token = passThrough(twoWords.getToken(7));
+    EXPECT_TRUE(token.isNull());
+    expectStringCWarnings(sink, {"making NULL copy", "making NULL copy"});
+
+    sink.clear();
+    const StringC sum = passThrough(StringC() + twoWords);
+    EXPECT_TRUE(sum.isNull());
+    expectStringCWarnings(sink, {"+: src1 name NULL"});
 }
 
 TEST(StringC, SplitPathAtEitherSeparator)
@@ -565,4 +586,12 @@ TEST_F(FindFile, SearchGoesThirtyTwoFoldersDeepAndNoFurther)
     EXPECT_EQ(find("at33.txt"), "");
     // Starting one level down brings the deeper file within reach.
     EXPECT_EQ(find("d\\at33.txt"), deep + "d/at33.txt");
+}
+
+TEST_F(FindFile, FolderNamesFoundOnDiskAreTakenAsTheyStand)
+{
+    // Names read from the disk are not authored paths: a backslash or a
+    // colon in them is part of the name.
+    TempFolder::makeFile("back\\slash/c:odd/tex.bmp");
+    EXPECT_EQ(find("tex.bmp"), cwd("back\\slash/c:odd/tex.bmp"));
 }
