@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -460,6 +462,154 @@ TEST_F(ImageLoad, ZeroDimensionsGiveAnEmptyPicture)
     EXPECT_EQ(emptyTga.load(write("empty.tga", tgaHeader(0, 2, 0, 5, 0, 24) + Bytes(30, 1)).c_str()), 0);
     EXPECT_FALSE(emptyTga.hasPixels());
     EXPECT_EQ(sink.count(), 0u);
+}
+
+// --- files written by outside tools ---
+
+// Pictures written by ImageMagick and by Pillow are loaded and compared pixel
+// for pixel with what the same tool decodes from them.
+class OutsideToolFiles : public ImageLoad {
+protected:
+    static bool run(const std::string& command)
+    {
+        return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    }
+
+    static std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+    static bool haveImageMagick() { return run("command -v convert"); }
+
+    // The first Python that has Pillow, or "".
+    static std::string pillowPython()
+    {
+        for (const char* python : {"python3", "/usr/bin/python3"})
+            if (run(std::string(python) + " -c 'import PIL'"))
+                return python;
+        return "";
+    }
+
+    // A source picture with both noise and long runs (some longer than one
+    // packet and across row ends), as a binary PPM.
+    std::string writeSource(int width, int height)
+    {
+        std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+        Bytes ppm(header.begin(), header.end());
+        uint32_t state = 12345;
+        auto next = [&state]() {
+            state = state * 1103515245u + 12345u;
+            return static_cast<uint8_t>(state >> 16);
+        };
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                bool run = y % 2 == 1 || x > width / 2;
+                uint8_t r = run ? static_cast<uint8_t>(40 * y) : next();
+                uint8_t g = run ? 200 : next();
+                uint8_t b = run ? static_cast<uint8_t>(x > width / 2 ? 9 : 3) : next();
+                ppm.push_back(r);
+                ppm.push_back(g);
+                ppm.push_back(b);
+            }
+        return write("source.ppm", ppm);
+    }
+
+    // Loads the file and compares it with the tool's own decoding (raw RGB,
+    // top row first). TGA rows are always taken as bottom-up, so a file that
+    // the tool wrote with a top-left origin is expected upside down.
+    void expectSameAsTool(const std::string& file, const std::string& rawFile)
+    {
+        SCOPED_TRACE(file);
+        Bytes raw, bytes;
+        ASSERT_TRUE(testdata::readFile(rawFile, raw));
+        ASSERT_TRUE(testdata::readFile(file, bytes));
+        if (file.find("_rle.tga") != std::string::npos)
+            EXPECT_TRUE(bytes.size() > 2 && (bytes[2] == 9 || bytes[2] == 10)) << "not run-length encoded";
+        bool topLeftTga = file.size() > 4 && file.substr(file.size() - 4) == ".tga" && bytes.size() > 17 &&
+                          (bytes[17] & 0x20) != 0;
+        CImage32FromData image;
+        sink.clear();
+        EXPECT_EQ(image.load(file.c_str()), 1);
+        ASSERT_TRUE(image.hasPixels());
+        int w = image.getWidth();
+        int h = image.getHeight();
+        ASSERT_EQ(raw.size(), static_cast<size_t>(w) * h * 3);
+        for (const Message& m : sink.messages())
+            EXPECT_EQ(m.text, "width uneven");
+        int mismatches = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                size_t i = (static_cast<size_t>(topLeftTga ? h - 1 - y : y) * w + x) * 3;
+                uint32_t expected = (uint32_t(raw[i]) << 16) | (uint32_t(raw[i + 1]) << 8) | raw[i + 2];
+                if (at(image, x, y) != expected && ++mismatches <= 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << at(image, x, y)
+                                  << " instead of " << expected;
+            }
+        EXPECT_EQ(mismatches, 0);
+    }
+};
+
+TEST_F(OutsideToolFiles, ImageMagickBmpAndTga)
+{
+    if (!haveImageMagick())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    for (auto [width, height] : {std::pair{7, 5}, std::pair{130, 3}}) {
+        std::string source = writeSource(width, height);
+        std::string bmp = dir.file("im.bmp"), tga = dir.file("im.tga"), rle = dir.file("im_rle.tga");
+        ASSERT_TRUE(run("convert " + quoted(source) + " -type TrueColor BMP3:" + quoted(bmp)));
+        ASSERT_TRUE(run("convert " + quoted(source) + " -type TrueColor " + quoted(tga)));
+        ASSERT_TRUE(run("convert " + quoted(source) + " -type TrueColor -compress RLE " + quoted(rle)));
+        for (const std::string& file : {bmp, tga, rle}) {
+            std::string raw = file + ".raw";
+            // ImageMagick hands out its TGA rows in file order unless told to apply the
+            // orientation the file declares.
+            ASSERT_TRUE(run("convert " + quoted(file) + " -auto-orient -depth 8 rgb:" + quoted(raw)));
+            expectSameAsTool(file, raw);
+        }
+    }
+}
+
+TEST_F(OutsideToolFiles, PillowBmpAndTga)
+{
+    std::string python = pillowPython();
+    if (python.empty())
+        GTEST_SKIP() << "Python with Pillow is not installed";
+    std::string script = dir.file("write.py");
+    {
+        std::ofstream out(script);
+        out << "import sys\n"
+               "from PIL import Image\n"
+               "src, out = sys.argv[1], sys.argv[2]\n"
+               "im = Image.open(src).convert('RGB')\n"
+               "im.save(out + '/pil.bmp')\n"
+               "im.save(out + '/pil.tga')\n"
+               "im.save(out + '/pil_rle.tga', rle=True)\n"
+               "w, h = im.size\n"
+               "p = Image.new('P', (w, h))\n"
+               "p.putpalette([(i * 7 + c * 85) & 255 for i in range(256) for c in range(3)])\n"
+               "p.putdata([((x // 3) * 37 + y * 11) & 255 for y in range(h) for x in range(w)])\n"
+               "p.save(out + '/pil8.tga')\n"
+               "p.save(out + '/pil8_rle.tga', rle=True)\n"
+               "for name in sys.argv[3:]:\n"
+               "    data = Image.open(out + '/' + name).convert('RGB').tobytes()\n"
+               "    open(out + '/' + name + '.raw', 'wb').write(data)\n";
+    }
+    const std::vector<std::string> names = {"pil.bmp", "pil.tga", "pil_rle.tga", "pil8.tga", "pil8_rle.tga"};
+    for (auto [width, height] : {std::pair{7, 5}, std::pair{130, 3}}) {
+        std::string source = writeSource(width, height);
+        std::string command = python + " " + quoted(script) + " " + quoted(source) + " " + quoted(dir.path());
+        for (const std::string& name : names)
+            command += " " + name;
+        ASSERT_TRUE(run(command));
+        for (const std::string& name : names) {
+            std::string file = dir.file(name);
+            Bytes bytes;
+            ASSERT_TRUE(testdata::readFile(file, bytes));
+            // Paletted files are read with 256 entries; one with a shorter map is not comparable.
+            if (bytes.size() > 16 && bytes[16] == 8) {
+                ASSERT_EQ(bytes[5] | (bytes[6] << 8), 256) << name << ": the tool wrote a short colour map";
+            }
+            expectSameAsTool(file, file + ".raw");
+        }
+    }
 }
 
 }  // namespace
