@@ -521,8 +521,9 @@ protected:
         Bytes raw, bytes;
         ASSERT_TRUE(testdata::readFile(rawFile, raw));
         ASSERT_TRUE(testdata::readFile(file, bytes));
-        if (file.find("_rle.tga") != std::string::npos)
+        if (file.find("_rle.tga") != std::string::npos) {
             EXPECT_TRUE(bytes.size() > 2 && (bytes[2] == 9 || bytes[2] == 10)) << "not run-length encoded";
+        }
         bool topLeftTga = file.size() > 4 && file.substr(file.size() - 4) == ".tga" && bytes.size() > 17 &&
                           (bytes[17] & 0x20) != 0;
         CImage32FromData image;
@@ -606,6 +607,9 @@ TEST_F(OutsideToolFiles, PillowBmpAndTga)
             // Paletted files are read with 256 entries; one with a shorter map is not comparable.
             if (bytes.size() > 16 && bytes[16] == 8) {
                 ASSERT_EQ(bytes[5] | (bytes[6] << 8), 256) << name << ": the tool wrote a short colour map";
+            }
+            if (name.find("pil8") == 0) {
+                EXPECT_EQ(bytes[16], 8) << name;
             }
             expectSameAsTool(file, file + ".raw");
         }
