@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,8 @@ struct ExtensionCase {
     int width;          // 3 when loaded as BMP, 0 otherwise
     const char* error;  // expected error text, with the path in place of %s
 };
+
+void PrintTo(const ExtensionCase& c, std::ostream* os) { *os << c.name; }
 
 class ImageLoadExtension : public ImageLoad, public ::testing::WithParamInterface<ExtensionCase> {};
 
@@ -311,6 +314,8 @@ struct RunLengthCase {
     std::vector<uint32_t> expected; // top row first
 };
 
+void PrintTo(const RunLengthCase& c, std::ostream* os) { *os << c.what; }
+
 class TgaRunLength : public ImageLoad, public ::testing::WithParamInterface<RunLengthCase> {};
 
 TEST_P(TgaRunLength, DecodesPacketsIntoTheBottomUpPicture)
@@ -363,6 +368,8 @@ struct RefusedTgaCase {
     bool pictureAllocated;
     const char* error;  // nullptr: no report
 };
+
+void PrintTo(const RefusedTgaCase& c, std::ostream* os) { *os << c.what; }
 
 class TgaModes : public ImageLoad, public ::testing::WithParamInterface<RefusedTgaCase> {};
 
