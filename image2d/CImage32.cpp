@@ -51,6 +51,9 @@ void CImage32Buffered::warning(const char* text) const { showWarning("CImage32Bu
 
 void CImage32Buffered::create(int width, int height)
 {
+    // A new size means a new picture: the earlier one is released rather than
+    // leaked, and a refused size leaves the image without pixels.
+    releaseBuffer();
     if (width <= 0 || height <= 0 || !allocate(width, height))
         error("dimensions must be greater than zero");
 }

@@ -1,0 +1,227 @@
+// Reading of chunk files: loading (raw or bzip2) and the bounded chunk walk.
+#include "core/ChunkFileReader.h"
+
+#include "core/ByteReader.h"
+#include "core/ChunkFileIo.h"
+#include "core/Messages.h"
+
+#include <bzlib.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+const char* const READER_CAPTION = "ChunkFileReaderManager: ";
+
+}  // namespace
+
+ChunkFileReaderManager::ChunkFileReaderManager(const char* fileName) : m_fileName(fileName ? fileName : "")
+{
+    load();
+}
+
+void ChunkFileReaderManager::load()
+{
+    std::vector<uint8_t> file;
+    bool ok = ChunkFileIo::readWholeFile(m_fileName.c_str(), file) && !file.empty();
+    if (ok && file[0] == 0) {
+        m_data.assign(file.begin() + 1, file.end());
+    } else if (ok) {
+        // Compressed: u32 length of the tree once decompressed, then one
+        // bzip2 stream. The length is checked before it is allocated, and a
+        // stream that does not decode whole into it counts as a failed load,
+        // not as a tree to read half of.
+        ok = file.size() >= 5;
+        uint32_t length = 0;
+        if (ok) {
+            length = uint32_t(file[1]) | uint32_t(file[2]) << 8 | uint32_t(file[3]) << 16 | uint32_t(file[4]) << 24;
+            ok = length <= ChunkFileIo::MAX_DATA_SIZE;
+        }
+        if (ok) {
+            m_data.assign(length, 0);
+            char none = 0;
+            unsigned int available = length;
+            int result = BZ2_bzBuffToBuffDecompress(length ? reinterpret_cast<char*>(m_data.data()) : &none, &available,
+                                                    reinterpret_cast<char*>(file.data() + 5),
+                                                    static_cast<unsigned int>(file.size() - 5), 0, 0);
+            // A stream shorter than its stated length leaves zeros after it,
+            // as the tree's own sizes never reach them.
+            ok = result == BZ_OK;
+            if (!ok)
+                m_data.clear();
+        }
+    }
+    if (!ok) {
+        m_data.clear();
+        showWarning(READER_CAPTION, std::string("can't open file for reading! fileName: ") + m_fileName);
+    }
+    m_cursor = 0;
+}
+
+template <class Read>
+auto ChunkFileReaderManager::readWithin(size_t begin, size_t end, Read read)
+{
+    if (m_cursor < begin || m_cursor > end) {
+        // The cursor stands outside this chunk: read nothing, move nothing.
+        ByteReader none;
+        m_failed = true;
+        return read(none);
+    }
+    ByteReader reader = ByteReader(m_data.data(), m_data.size()).window(begin, end - begin);
+    reader.seek(m_cursor - begin);
+    auto value = read(reader);
+    m_cursor = begin + reader.position();
+    if (reader.failed())
+        m_failed = true;
+    return value;
+}
+
+void ChunkFileReaderManager::seek(size_t offset)
+{
+    if (offset > m_data.size()) {
+        offset = m_data.size();
+        m_failed = true;
+    }
+    m_cursor = offset;
+}
+
+uint8_t ChunkFileReaderManager::readByte()
+{
+    return readWithin(0, m_data.size(), [](ByteReader& r) { return r.readU8(); });
+}
+
+uint16_t ChunkFileReaderManager::readShort()
+{
+    return readWithin(0, m_data.size(), [](ByteReader& r) { return r.readU16(); });
+}
+
+int32_t ChunkFileReaderManager::readInt()
+{
+    return readWithin(0, m_data.size(), [](ByteReader& r) { return r.readI32(); });
+}
+
+float ChunkFileReaderManager::readFloat()
+{
+    return readWithin(0, m_data.size(), [](ByteReader& r) { return r.readF32(); });
+}
+
+size_t ChunkFileReaderManager::readString(char* out)
+{
+    return readWithin(0, m_data.size(), [out](ByteReader& r) { return r.readString(out, MAX_STRING_BYTES); });
+}
+
+void ChunkFileReaderManager::readChunkHeader(uint16_t& id, uint32_t& size)
+{
+    id = readShort();
+    size = static_cast<uint32_t>(readInt());
+}
+
+// --- chunk reader ---
+
+ChunkFileReader::ChunkFileReader(ChunkFileReaderManager* pManager) : m_pManager(pManager)
+{
+    if (!m_pManager)
+        return;
+    m_start = m_pManager->m_cursor;
+    m_pManager->readChunkHeader(m_id, m_size);
+    size_t limit = m_pManager->m_data.size();
+    if (m_size < ChunkFileReaderManager::HEADER_SIZE) {
+        m_pManager->m_failed = true;
+        m_end = std::min(m_start + ChunkFileReaderManager::HEADER_SIZE, limit);
+    } else if (m_size > limit - m_start) {
+        // The file ends inside this chunk.
+        m_pManager->m_failed = true;
+        m_end = limit;
+    } else {
+        m_end = m_start + m_size;
+    }
+}
+
+bool ChunkFileReader::getNextChunk(ChunkFileReader& child)
+{
+    if (!m_pManager)
+        return false;
+    ChunkFileReaderManager& manager = *m_pManager;
+    if (m_nextChild != 0)
+        manager.m_cursor = m_nextChild;
+    size_t cursor = manager.m_cursor;
+    if (cursor < m_start || cursor >= m_end)
+        return false;
+
+    child = ChunkFileReader();
+    child.m_pManager = m_pManager;
+    child.m_start = cursor;
+    if (m_end - cursor < ChunkFileReaderManager::HEADER_SIZE) {
+        // Stray bytes too short for a header: the walk ends here.
+        manager.m_failed = true;
+        m_nextChild = m_end;
+        return false;
+    }
+    manager.readChunkHeader(child.m_id, child.m_size);
+    if (child.m_size < ChunkFileReaderManager::HEADER_SIZE) {
+        // A size that does not even cover its header would send the walk back
+        // into bytes already read; nothing after it can be trusted.
+        manager.m_failed = true;
+        m_nextChild = m_end;
+        manager.m_cursor = m_end;
+        return false;
+    }
+    if (child.m_size > m_end - cursor) {
+        // Runs past this chunk: keep it inside, and let it be the last.
+        manager.m_failed = true;
+        child.m_end = m_end;
+    } else {
+        child.m_end = cursor + child.m_size;
+    }
+    m_nextChild = child.m_end;
+    return true;
+}
+
+size_t ChunkFileReader::remaining() const
+{
+    if (!m_pManager)
+        return 0;
+    size_t cursor = m_pManager->m_cursor;
+    return cursor >= m_start && cursor <= m_end ? m_end - cursor : 0;
+}
+
+bool ChunkFileReader::canRead(size_t count, size_t elementSize) const
+{
+    return elementSize == 0 || count <= remaining() / elementSize;
+}
+
+template <class Read>
+auto ChunkFileReader::readHere(Read read)
+{
+    if (!m_pManager) {
+        ByteReader none;
+        return read(none);
+    }
+    return m_pManager->readWithin(m_start, m_end, read);
+}
+
+uint8_t ChunkFileReader::readByte()
+{
+    return readHere([](ByteReader& r) { return r.readU8(); });
+}
+
+uint16_t ChunkFileReader::readShort()
+{
+    return readHere([](ByteReader& r) { return r.readU16(); });
+}
+
+int32_t ChunkFileReader::readInt()
+{
+    return readHere([](ByteReader& r) { return r.readI32(); });
+}
+
+float ChunkFileReader::readFloat()
+{
+    return readHere([](ByteReader& r) { return r.readF32(); });
+}
+
+size_t ChunkFileReader::readString(char* out)
+{
+    return readHere([out](ByteReader& r) { return r.readString(out, ChunkFileReaderManager::MAX_STRING_BYTES); });
+}

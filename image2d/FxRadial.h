@@ -1,0 +1,56 @@
+// Radial blur: light streaks from a centre point. Every pixel is mixed, in
+// place, with its already processed neighbours one step closer to the centre,
+// so brightness is carried outwards along rays.
+#pragma once
+
+#include <cstdint>
+
+class CImage32;
+
+class FxRadial {
+public:
+    FxRadial(int width, int height);
+    ~FxRadial();
+    FxRadial(const FxRadial&) = delete;
+    FxRadial& operator=(const FxRadial&) = delete;
+
+    // The target must have the constructor's dimensions; it is not owned.
+    void setScreen(CImage32* image);
+    // Truncated toward zero and clamped into the picture.
+    void setCenter(float x, float y);
+    // Both clamped to 0..1.
+    void setStrength(float strength);
+    void setBrightness(float brightness);
+    void apply();
+
+    int getWidth() const { return m_width; }
+    int getHeight() const { return m_height; }
+    CImage32* getScreen() const { return m_pScreen; }
+    float getStrength() const { return m_strength; }
+    float getBrightness() const { return m_brightness; }
+    int getCenterX() const { return m_centerX; }
+    int getCenterY() const { return m_centerY; }
+    int getPrevGain() const { return m_prevGain; }
+    int getSelfGain() const { return m_selfGain; }
+    // The share (0..256) of the axis neighbour against the diagonal one for a
+    // pixel dx columns and dy rows from the centre; 0 outside the table.
+    int weight(int dx, int dy) const;
+
+    // Mode 0: 14-bit integer weights; mode 1: 8-bit weights on 16-bit lanes;
+    // other values: apply does nothing. Set by the caller.
+    int m_mode = 1;
+
+private:
+    template <int Mode> void applyQuadrant(int stepX, int stepY, int e, int f);
+
+    int m_width = 0;
+    int m_height = 0;
+    CImage32* m_pScreen = nullptr;
+    int32_t* m_pWeights = nullptr;
+    float m_strength = 0.9f;
+    float m_brightness = 0.08f;
+    int m_prevGain = 0;
+    int m_selfGain = 0;
+    int m_centerX = 0;
+    int m_centerY = 0;
+};
