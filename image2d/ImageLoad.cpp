@@ -2,6 +2,7 @@
 // name's extension, and the bounded file reader the readers share.
 #include "image2d/ImageLoad.h"
 
+#include "core/Paths.h"
 #include "image2d/CImage32.h"
 
 #include <cctype>
@@ -11,11 +12,7 @@
 
 std::string resolveDataFilePath(const char* name)
 {
-    std::string path = name ? name : "";
-    for (char& c : path)
-        if (c == '\\')
-            c = '/';
-    return path;
+    return Paths::resolve(name ? name : "");
 }
 
 // --- ImageFileReader ---

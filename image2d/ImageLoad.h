@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-// The file a name from a show's data stands for. Show data was authored on
-// Windows, so backslashes separate folders.
+// The file a name from a show's data stands for on this machine: show data was
+// authored on Windows, with backslashes and names in any letter case.
 std::string resolveDataFilePath(const char* name);
 
 // Reads a regular file front to back. A read past the end yields zero bytes

@@ -139,7 +139,7 @@ TEST_F(CAviTest, AFrameStoredWithoutPictureShowsThePreviousOne)
     EXPECT_EQ(pixelsOf(avi.getFrame(2)), handFramePixels(3));
 }
 
-TEST_F(CAviTest, BackslashesInThePathSeparateFolders)
+TEST_F(CAviTest, PathsAreResolvedAsWrittenOnWindows)
 {
     std::filesystem::create_directory(dir.file("video"));
     testdata::AviSpec spec;
@@ -150,6 +150,9 @@ TEST_F(CAviTest, BackslashesInThePathSeparateFolders)
     CAvi avi((dir.path() + "\\video\\one.avi").c_str());
     ASSERT_EQ(avi.getNbFrame(), 1);
     EXPECT_EQ(pixelsOf(avi.getFrame(3)), handFramePixels(7));
+    CAvi upper((dir.path() + "\\Video\\ONE.avi").c_str());
+    ASSERT_EQ(upper.getNbFrame(), 1);
+    EXPECT_EQ(sink.count(), 0u);
 }
 
 TEST_F(CAviTest, MissingFileCannotBeOpened)

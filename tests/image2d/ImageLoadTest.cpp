@@ -223,7 +223,7 @@ TEST_F(ImageLoad, MissingFileIsAWarningForEitherReader)
     }
 }
 
-TEST_F(ImageLoad, BackslashesInTheNameSeparateFolders)
+TEST_F(ImageLoad, NamesAreResolvedAsWrittenOnWindows)
 {
     std::filesystem::create_directory(dir.file("pics"));
     write("pics/pic.bmp", bmp3x2());
@@ -231,6 +231,9 @@ TEST_F(ImageLoad, BackslashesInTheNameSeparateFolders)
     CImage32FromData image(name.c_str());
     EXPECT_EQ(pixelsOf(image), BMP3X2_PIXELS);
     EXPECT_STREQ(image.getName(), name.c_str());
+    // Letter case as authored on Windows need not match the disk.
+    CImage32FromData upper((dir.path() + "\\PICS\\Pic.Bmp").c_str());
+    EXPECT_EQ(pixelsOf(upper), BMP3X2_PIXELS);
 }
 
 // --- TGA ---
