@@ -1,11 +1,13 @@
 // File access shared by the chunk files and the memory reader.
 #include "core/ChunkFileIo.h"
 
+#include "core/Paths.h"
+
 namespace ChunkFileIo {
 
 std::string resolvePath(const char* name)
 {
-    return name ? std::string(name) : std::string();
+    return name ? Paths::resolve(name) : std::string();
 }
 
 FILE* openFile(const char* name, const char* mode)

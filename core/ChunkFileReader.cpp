@@ -3,7 +3,11 @@
 
 #include "core/ByteReader.h"
 #include "core/ChunkFileIo.h"
+#include "core/Matrix.h"
 #include "core/Messages.h"
+#include "core/Point3D.h"
+#include "core/Quaternion.h"
+#include "core/StringC.h"
 
 #include <bzlib.h>
 
@@ -14,12 +18,41 @@ namespace {
 
 const char* const READER_CAPTION = "ChunkFileReaderManager: ";
 
+// The compound values, the same through the manager and a chunk reader.
+template <class Reader>
+void readPoint3DFrom(Reader& reader, Point3D& out)
+{
+    out.x = reader.readFloat();
+    out.y = reader.readFloat();
+    out.z = reader.readFloat();
+}
+
+template <class Reader>
+void readMatrixFrom(Reader& reader, Matrix& out)
+{
+    out.setIdentity();
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 3; ++column)
+            out.m[row][column] = reader.readFloat();
+}
+
+template <class Reader>
+void readQuaternionFrom(Reader& reader, Quaternion& out)
+{
+    out.w = reader.readFloat();
+    out.x = reader.readFloat();
+    out.y = reader.readFloat();
+    out.z = reader.readFloat();
+}
+
 }  // namespace
 
 ChunkFileReaderManager::ChunkFileReaderManager(const char* fileName) : m_fileName(fileName ? fileName : "")
 {
     load();
 }
+
+ChunkFileReaderManager::ChunkFileReaderManager(const StringC& fileName) : ChunkFileReaderManager(fileName.getName()) {}
 
 void ChunkFileReaderManager::load()
 {
@@ -109,6 +142,28 @@ float ChunkFileReaderManager::readFloat()
 size_t ChunkFileReaderManager::readString(char* out)
 {
     return readWithin(0, m_data.size(), [out](ByteReader& r) { return r.readString(out, MAX_STRING_BYTES); });
+}
+
+void ChunkFileReaderManager::readString(StringC& out)
+{
+    char text[STRING_BUFFER_SIZE];
+    readString(text);
+    out = text;
+}
+
+void ChunkFileReaderManager::readPoint3D(Point3D& out)
+{
+    readPoint3DFrom(*this, out);
+}
+
+void ChunkFileReaderManager::readMatrix(Matrix& out)
+{
+    readMatrixFrom(*this, out);
+}
+
+void ChunkFileReaderManager::readQuaternion(Quaternion& out)
+{
+    readQuaternionFrom(*this, out);
 }
 
 void ChunkFileReaderManager::readChunkHeader(uint16_t& id, uint32_t& size)
@@ -224,4 +279,26 @@ float ChunkFileReader::readFloat()
 size_t ChunkFileReader::readString(char* out)
 {
     return readHere([out](ByteReader& r) { return r.readString(out, ChunkFileReaderManager::MAX_STRING_BYTES); });
+}
+
+void ChunkFileReader::readString(StringC& out)
+{
+    char text[ChunkFileReaderManager::STRING_BUFFER_SIZE];
+    readString(text);
+    out = text;
+}
+
+void ChunkFileReader::readPoint3D(Point3D& out)
+{
+    readPoint3DFrom(*this, out);
+}
+
+void ChunkFileReader::readMatrix(Matrix& out)
+{
+    readMatrixFrom(*this, out);
+}
+
+void ChunkFileReader::readQuaternion(Quaternion& out)
+{
+    readQuaternionFrom(*this, out);
 }

@@ -15,6 +15,9 @@
 
 class StringC;
 class ByteReader;
+class Point3D;
+class Matrix;
+class Quaternion;
 
 class ChunkFileReaderManager {
 public:
@@ -51,6 +54,11 @@ public:
     // out must hold STRING_BUFFER_SIZE bytes; returns the bytes consumed.
     size_t readString(char* out);
     void readString(StringC& out);
+    void readPoint3D(Point3D& out);
+    // The identity, then rows 0 to 3, columns 0 to 2.
+    void readMatrix(Matrix& out);
+    // Stored w, x, y, z.
+    void readQuaternion(Quaternion& out);
     void readChunkHeader(uint16_t& id, uint32_t& size);
 
 private:
@@ -105,6 +113,9 @@ public:
     // out must hold ChunkFileReaderManager::STRING_BUFFER_SIZE bytes.
     size_t readString(char* out);
     void readString(StringC& out);
+    void readPoint3D(Point3D& out);
+    void readMatrix(Matrix& out);
+    void readQuaternion(Quaternion& out);
 
 private:
     template <class Read>

@@ -3,7 +3,11 @@
 #include "core/ChunkFileWriter.h"
 
 #include "core/ChunkFileIo.h"
+#include "core/Matrix.h"
 #include "core/Messages.h"
+#include "core/Point3D.h"
+#include "core/Quaternion.h"
+#include "core/StringC.h"
 
 #include <bzlib.h>
 
@@ -34,6 +38,11 @@ ChunkFileWriterManager::ChunkFileWriterManager(const char* fileName, uint8_t com
     m_pTmpFile = ChunkFileIo::openFile(tmpName(m_fileName).c_str(), "w+b");
     if (!m_pTmpFile)
         showWarning(MANAGER_CAPTION, "can't open file for writing! fileName: " + m_fileName);
+}
+
+ChunkFileWriterManager::ChunkFileWriterManager(const StringC& fileName, uint8_t compressed)
+    : ChunkFileWriterManager(fileName.getName(), compressed)
+{
 }
 
 ChunkFileWriterManager::~ChunkFileWriterManager()
@@ -131,6 +140,33 @@ void ChunkFileWriterManager::writeString(const char* text)
     writeBytes(text, static_cast<uint32_t>(std::strlen(text) + 1));
 }
 
+void ChunkFileWriterManager::writeString(const StringC& text)
+{
+    writeString(text.getName());
+}
+
+void ChunkFileWriterManager::writePoint3D(const Point3D& point)
+{
+    writeFloat(point.x);
+    writeFloat(point.y);
+    writeFloat(point.z);
+}
+
+void ChunkFileWriterManager::writeMatrix(const Matrix& matrix)
+{
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 3; ++column)
+            writeFloat(matrix.m[row][column]);
+}
+
+void ChunkFileWriterManager::writeQuaternion(const Quaternion& quaternion)
+{
+    writeFloat(quaternion.w);
+    writeFloat(quaternion.x);
+    writeFloat(quaternion.y);
+    writeFloat(quaternion.z);
+}
+
 void ChunkFileWriterManager::writeChunkHeader(uint16_t id, uint32_t size)
 {
     writeShort(id);
@@ -210,4 +246,27 @@ void ChunkFileWriter::writeString(const char* text)
         text = "";
     }
     m_pManager->writeString(text);
+}
+
+void ChunkFileWriter::writeString(const StringC& text)
+{
+    writeString(text.getName());
+}
+
+void ChunkFileWriter::writePoint3D(const Point3D& point)
+{
+    if (m_pManager)
+        m_pManager->writePoint3D(point);
+}
+
+void ChunkFileWriter::writeMatrix(const Matrix& matrix)
+{
+    if (m_pManager)
+        m_pManager->writeMatrix(matrix);
+}
+
+void ChunkFileWriter::writeQuaternion(const Quaternion& quaternion)
+{
+    if (m_pManager)
+        m_pManager->writeQuaternion(quaternion);
 }

@@ -10,6 +10,9 @@
 #include <string>
 
 class StringC;
+class Point3D;
+class Matrix;
+class Quaternion;
 
 class ChunkFileWriterManager {
 public:
@@ -36,6 +39,11 @@ public:
     // The characters and a NUL; a null string writes a lone NUL, with a warning.
     void writeString(const char* text);
     void writeString(const StringC& text);
+    void writePoint3D(const Point3D& point);
+    // Rows 0 to 3, columns 0 to 2; the fourth column is not stored.
+    void writeMatrix(const Matrix& matrix);
+    // w, x, y, z.
+    void writeQuaternion(const Quaternion& quaternion);
     void writeChunkHeader(uint16_t id, uint32_t size);
 
     // Puts a u32 at offset of the tree already written, then returns to the
@@ -67,6 +75,9 @@ public:
     void writeFloat(float value);
     void writeString(const char* text);
     void writeString(const StringC& text);
+    void writePoint3D(const Point3D& point);
+    void writeMatrix(const Matrix& matrix);
+    void writeQuaternion(const Quaternion& quaternion);
 
 private:
     ChunkFileWriterManager* m_pManager;

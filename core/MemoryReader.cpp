@@ -2,6 +2,7 @@
 #include "core/MemoryReader.h"
 
 #include "core/ChunkFileIo.h"
+#include "core/StringC.h"
 
 bool MemoryReader::load(const char* fileName)
 {
@@ -17,4 +18,16 @@ void MemoryReader::setData(const uint8_t* data, size_t size)
     else
         m_buffer.clear();
     m_reader = ByteReader(m_buffer.data(), m_buffer.size());
+}
+
+bool MemoryReader::load(const StringC& fileName)
+{
+    return load(fileName.getName());
+}
+
+void MemoryReader::readString(StringC& out)
+{
+    char text[STRING_BUFFER_SIZE];
+    readString(text);
+    out = text;
 }

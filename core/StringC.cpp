@@ -4,7 +4,6 @@
 #include "core/Messages.h"
 #include "core/Paths.h"
 
-#include <cctype>
 #include <cstring>
 #include <new>
 #include <string>
@@ -33,9 +32,10 @@ char* copyText(const char* text, size_t length)
     return copy;
 }
 
+// Letters A to Z only, whatever locale the program runs in.
 char lowerChar(char c)
 {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool equalIgnoringCase(const char* a, const char* b)

@@ -3,7 +3,11 @@
 #include "core/ChunkFileIo.h"
 #include "core/ChunkFileReader.h"
 #include "core/ChunkFileWriter.h"
+#include "core/Matrix.h"
 #include "core/Messages.h"
+#include "core/Point3D.h"
+#include "core/Quaternion.h"
+#include "core/StringC.h"
 #include "support/ChunkBuilder.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +79,39 @@ TEST(ChunkFileWriter, TypedValuesAreLittleEndian)
                    0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x20, 0xC0, 'a', 'b', 0x00, 0x00};
     EXPECT_EQ(file, expected);
     EXPECT_EQ(sink.count(), 0u);
+}
+
+TEST(ChunkFileWriter, GeometryValuesAsStored)
+{
+    ScratchFolder folder;
+    Bytes file = writeFile(folder, 0, [](ChunkFileWriterManager& manager) {
+        ChunkFileWriter writer(&manager);
+        writer.beginChunk(9);
+        writer.writePoint3D(Point3D(1.0f, -2.0f, 0.5f));
+        writer.writeQuaternion(Quaternion(1.0f, 2.0f, 3.0f, 4.0f));
+        Matrix matrix;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                matrix.m[r][c] = float(r * 4 + c);  // the fourth column 3, 7, 11, 15 is not stored
+        writer.writeMatrix(matrix);
+        writer.endChunk();
+    });
+    // 1.0 = 3F800000, -2.0 = C0000000, 0.5 = 3F000000, 2.0 = 40000000,
+    // 3.0 = 40400000, 4.0 = 40800000; n.0 for n = 5..14 worked the same way.
+    auto f = [](uint32_t bits) { return Bytes{uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16), uint8_t(bits >> 24)}; };
+    Bytes expected{0, 9, 0, 0, 0, 0, 0};
+    // Size: 6 + 12 + 16 + 48 = 82.
+    expected[3] = 82;
+    for (uint32_t bits : {0x3F800000u, 0xC0000000u, 0x3F000000u,                // point
+                          0x40800000u, 0x3F800000u, 0x40000000u, 0x40400000u,  // quaternion w, x, y, z
+                          0x00000000u, 0x3F800000u, 0x40000000u,               // row 0: 0, 1, 2
+                          0x40800000u, 0x40A00000u, 0x40C00000u,               // row 1: 4, 5, 6
+                          0x41000000u, 0x41100000u, 0x41200000u,               // row 2: 8, 9, 10
+                          0x41400000u, 0x41500000u, 0x41600000u}) {            // row 3: 12, 13, 14
+        Bytes b = f(bits);
+        expected.insert(expected.end(), b.begin(), b.end());
+    }
+    EXPECT_EQ(file, expected);
 }
 
 TEST(ChunkFileWriter, NestedChunkSizesCountHeadersFieldsAndChildren)
@@ -187,6 +224,24 @@ TEST(ChunkFileWriter, NullStringWarnsAndWritesOneNul)
     EXPECT_EQ(file, (Bytes{0, 1, 0, 7, 0, 0, 0, 0}));
 }
 
+TEST(ChunkFileWriter, StringCValuesAndNames)
+{
+    RecordingSink sink;
+    ScratchFolder folder;
+    StringC name(folder.path("named.kcx").c_str());
+    {
+        ChunkFileWriterManager manager(name, 0);
+        ChunkFileWriter writer(&manager);
+        writer.beginChunk(1);
+        writer.writeString(StringC("xy"));
+        writer.writeString(StringC());  // a null string
+        writer.endChunk();
+    }
+    EXPECT_EQ(sink.texts(), std::vector<std::string>{"found NULL string"});
+    EXPECT_EQ(sink.messages()[0].caption, "ChunkFileWriter: ");
+    EXPECT_EQ(ScratchFolder::read(name.getName()), (Bytes{0, 1, 0, 10, 0, 0, 0, 'x', 'y', 0, 0}));
+}
+
 TEST(ChunkFileWriter, UnwritableFileWarnsAndLeavesNothing)
 {
     RecordingSink sink;
@@ -253,6 +308,82 @@ TEST(ChunkFileReader, TypedValuesByHand)
     EXPECT_FALSE(manager.hasFailed());
     EXPECT_EQ(root.readByte(), 0);  // the bytes after the root are not the root's
     EXPECT_TRUE(manager.hasFailed());
+}
+
+TEST(ChunkFileReader, GeometryValuesByHand)
+{
+    ScratchFolder folder;
+    ChunkBuilder b;
+    b.begin(1).f32(1).f32(2).f32(3);                   // point
+    b.f32(4).f32(1).f32(2).f32(3);                     // quaternion stored w first
+    for (int i = 1; i <= 12; ++i)                      // matrix rows 0..3, columns 0..2
+        b.f32(float(i * 10));
+    b.f32(-1).f32(-2);                                 // a point cut off by the chunk's end
+    b.end().f32(99);                                   // bytes after the root
+    std::string name = folder.write("geometry.k3x", ChunkBuilder::rawFile(b.tree()));
+    ChunkFileReaderManager manager(name.c_str());
+    ChunkFileReader root(&manager);
+
+    Point3D point;
+    root.readPoint3D(point);
+    EXPECT_EQ(point.x, 1.0f);
+    EXPECT_EQ(point.y, 2.0f);
+    EXPECT_EQ(point.z, 3.0f);
+
+    Quaternion quaternion(9, 9, 9, 9);
+    root.readQuaternion(quaternion);
+    EXPECT_EQ(quaternion.x, 1.0f);
+    EXPECT_EQ(quaternion.y, 2.0f);
+    EXPECT_EQ(quaternion.z, 3.0f);
+    EXPECT_EQ(quaternion.w, 4.0f);
+
+    Matrix matrix;
+    for (auto& row : matrix.m)
+        for (float& v : row)
+            v = 7.0f;
+    root.readMatrix(matrix);
+    const float expected[4][4] = {{10, 20, 30, 0}, {40, 50, 60, 0}, {70, 80, 90, 0}, {100, 110, 120, 1}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(matrix.m[r][c], expected[r][c]) << r << "," << c;
+    EXPECT_FALSE(manager.hasFailed());
+
+    root.readPoint3D(point);
+    EXPECT_EQ(point.x, -1.0f);
+    EXPECT_EQ(point.y, -2.0f);
+    EXPECT_EQ(point.z, 0.0f);  // not the 99 after the root
+    EXPECT_TRUE(manager.hasFailed());
+}
+
+TEST(ChunkFileReader, StringCNamesAndValues)
+{
+    ScratchFolder folder;
+    std::string long255(255, 'k');
+    ChunkBuilder b;
+    b.begin(1).str("name").str(long255).end();
+    std::string path = folder.write("strings.kcx", ChunkBuilder::rawFile(b.tree()));
+    ChunkFileReaderManager manager(StringC(path.c_str()));
+    ChunkFileReader root(&manager);
+    StringC first, second;
+    root.readString(first);
+    root.readString(second);
+    EXPECT_STREQ(first.getName(), "name");
+    EXPECT_EQ(std::string(second.getName()), long255);
+    EXPECT_FALSE(manager.hasFailed());
+}
+
+TEST(ChunkFileReader, NamesAsTheShowsWroteThem)
+{
+    // Backslashes and another letter case than on disk still find the file.
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder.path("data"));
+    folder.write("data/scene.k3x", {0x00, 0x01, 0x00, 0x0A, 0, 0, 0, 0x07, 0, 0, 0});
+    RecordingSink sink;
+    std::string authored = folder.path("DATA\\Scene.K3X");
+    ChunkFileReaderManager manager(authored.c_str());
+    EXPECT_EQ(sink.count(), 0u);
+    ChunkFileReader root(&manager);
+    EXPECT_EQ(root.readInt(), 7);
 }
 
 TEST(ChunkFileReader, ManagerReadsAndSeeksOnTheSharedCursor)

@@ -1,6 +1,7 @@
 // The memory reader on hand-made files: typed reads, strings, and the end.
 #include "core/MemoryReader.h"
 #include "core/Messages.h"
+#include "core/StringC.h"
 #include "support/ChunkBuilder.h"
 
 #include <gtest/gtest.h>
@@ -96,4 +97,19 @@ TEST(MemoryReader, MissingFileLeavesAnEmptyReader)
     EXPECT_EQ(reader.readShort(), 0);
     EXPECT_TRUE(reader.hasFailed());
     EXPECT_EQ(sink.count(), 0u);
+}
+
+TEST(MemoryReader, StringCNamesAndValues)
+{
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder.path("sprites"));
+    folder.write("sprites/logo.s2d", {'l', 'o', 'g', 'o', 0, 0x05, 0x00});
+    MemoryReader reader;
+    // As a script names it: backslash, another letter case.
+    ASSERT_TRUE(reader.load(StringC(folder.path("Sprites\\LOGO.s2d").c_str())));
+    StringC name;
+    reader.readString(name);
+    EXPECT_STREQ(name.getName(), "logo");
+    EXPECT_EQ(reader.readShort(), 5);
+    EXPECT_FALSE(reader.hasFailed());
 }

@@ -211,6 +211,7 @@ TEST(StringC, EqualityFollowsTheLeftFlag)
         {"Wave01", 0, "wAVE01", 1, true},
         {"a b", 0, "A B", 1, true},
         {"a", 0, "b", 0, false},
+        {"\xC4", 0, "\xE4", 1, false},  // only A to Z have a lower case
     };
     for (const Case& c : cases) {
         RecordingSink sink;

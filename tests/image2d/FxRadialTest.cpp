@@ -117,6 +117,8 @@ TEST(FxRadial, WeightTable)
         {0, 0, 256}, {0, 5, 256}, {7, 0, 256}, {1, 2, 109}, {2, 1, 109}, {3, 4, 57},
         {1, 5, 180}, {10, 1, 212}, {1, 1, 0},   {200, 200, 0}, {511, 255, 109},
     };
+    // (511, 255): 256 * (511^2 - 255^2) / (511^2 - 255^2 + 2 * 511 * 255)
+    // = 50200576 / 456706 = 109.9.
     for (const Case& c : cases)
         EXPECT_EQ(radial.weight(c.dx, c.dy), c.weight) << c.dx << "," << c.dy;
     // Every entry is the truncated exact ratio.

@@ -1,0 +1,251 @@
+// The display on SDL: renderer, one streaming texture and our own back buffer.
+#include "player/DirectDrawDisplay.h"
+
+#include "core/Messages.h"
+#include "player/BitmapFont.h"
+#include "player/PlayerWindow.h"
+
+#include <SDL.h>
+
+namespace {
+
+// Larger than any display the player asks for; keeps the back buffer's size sane.
+constexpr int MAX_DISPLAY_SIDE = 16384;
+
+}  // namespace
+
+DirectDrawDisplay::~DirectDrawDisplay()
+{
+    release();
+}
+
+bool DirectDrawDisplay::create(PlayerWindow* window, int width, int height, int bitsPerPixel,
+                               int desktopBitsPerPixel, bool fullScreen)
+{
+    m_pWindow = window;
+    m_width = width;
+    m_height = height;
+    m_bitsPerPixel = bitsPerPixel;
+    m_desktopBitsPerPixel = desktopBitsPerPixel;
+    m_fullScreen = fullScreen;
+    if (!m_video) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            directDrawError("DirectDrawCreateEx FAILED");
+            return false;
+        }
+        m_video = true;
+    }
+    return m_fullScreen ? initFullScreen() : initWindowed();
+}
+
+bool DirectDrawDisplay::initFullScreen()
+{
+    SDL_Window* window = m_pWindow ? m_pWindow->getSdlWindow() : nullptr;
+    if (!window || SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        directDrawError("SetCooperativeLevel FAILED");
+        return false;
+    }
+    // The screen keeps the desktop's mode; the display's own size is the
+    // renderer's logical size. Only 32-bit pixels are drawn.
+    if (m_bitsPerPixel != 32 || m_width <= 0 || m_height <= 0 || m_width > MAX_DISPLAY_SIDE
+        || m_height > MAX_DISPLAY_SIDE) {
+        directDrawError("SetDisplayMode FAILED");
+        return false;
+    }
+    if (!createPrimarySurface()) {
+        directDrawError("Create PrimarySurface FAILED");
+        return false;
+    }
+    if (!createBufferSurface()) {
+        directDrawError("Create BufferSurface");
+        return false;
+    }
+    m_colorMode = m_bitsPerPixel;
+    return true;
+}
+
+bool DirectDrawDisplay::initWindowed()
+{
+    SDL_Window* window = m_pWindow ? m_pWindow->getSdlWindow() : nullptr;
+    if (!window || SDL_SetWindowFullscreen(window, 0) != 0) {
+        directDrawError("SetCooperativeLevel FAILED");
+        return false;
+    }
+    if (!createPrimarySurface()) {
+        directDrawError("Create PrimarySurface FAILED");
+        return false;
+    }
+    if (!createBufferSurface()) {
+        directDrawError("Create BufferSurface");
+        return false;
+    }
+    // The renderer keeps the picture inside the window; nothing to clip.
+    m_colorMode = m_desktopBitsPerPixel;
+    if (m_colorMode == 16)
+        return readColorMode();
+    return true;
+}
+
+bool DirectDrawDisplay::createPrimarySurface()
+{
+    SDL_Window* window = m_pWindow ? m_pWindow->getSdlWindow() : nullptr;
+    if (!window)
+        return false;
+    m_pPrimary = SDL_CreateRenderer(window, -1, 0);
+    if (!m_pPrimary)
+        return false;
+    if (SDL_RenderSetLogicalSize(m_pPrimary, m_width, m_height) != 0) {
+        SDL_DestroyRenderer(m_pPrimary);
+        m_pPrimary = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool DirectDrawDisplay::createBufferSurface()
+{
+    if (!m_pPrimary || m_width <= 0 || m_height <= 0 || m_width > MAX_DISPLAY_SIDE || m_height > MAX_DISPLAY_SIDE)
+        return false;
+    // The top byte of a pixel is a channel of its own; the screen ignores it.
+    m_pTexture = SDL_CreateTexture(m_pPrimary, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, m_width, m_height);
+    if (!m_pTexture)
+        return false;
+    m_backBuffer.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), 0u);
+    m_locked = false;
+    return true;
+}
+
+bool DirectDrawDisplay::readColorMode()
+{
+    SDL_Window* window = m_pWindow ? m_pWindow->getSdlWindow() : nullptr;
+    Uint32 format = window ? SDL_GetWindowPixelFormat(window) : static_cast<Uint32>(SDL_PIXELFORMAT_UNKNOWN);
+    int bpp = 0;
+    Uint32 red = 0, green = 0, blue = 0, alpha = 0;
+    if (format == SDL_PIXELFORMAT_UNKNOWN || !SDL_PixelFormatEnumToMasks(format, &bpp, &red, &green, &blue, &alpha)) {
+        directDrawError("Bad pixel format");
+        return false;
+    }
+    int mode = colorModeFromGreenMask(green);
+    if (mode == 0) {
+        directDrawError("Color mode not supported");
+        return false;
+    }
+    m_colorMode = mode;
+    return true;
+}
+
+int DirectDrawDisplay::colorModeFromGreenMask(uint32_t greenMask)
+{
+    switch (greenMask >> 5) {
+    case 31: return 15;
+    case 63: return 16;
+    default: return 0;
+    }
+}
+
+void DirectDrawDisplay::releaseSurfaces()
+{
+    if (m_pTexture) {
+        SDL_DestroyTexture(m_pTexture);
+        m_pTexture = nullptr;
+    }
+    if (m_pPrimary) {
+        SDL_DestroyRenderer(m_pPrimary);
+        m_pPrimary = nullptr;
+    }
+    m_backBuffer.clear();
+    m_backBuffer.shrink_to_fit();
+    m_locked = false;
+}
+
+void DirectDrawDisplay::release()
+{
+    if (!m_video)
+        return;
+    releaseSurfaces();
+    SDL_Window* window = m_pWindow ? m_pWindow->getSdlWindow() : nullptr;
+    if (window)
+        SDL_SetWindowFullscreen(window, 0);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    m_video = false;
+}
+
+uint32_t* DirectDrawDisplay::lock()
+{
+    if (m_backBuffer.empty())
+        return nullptr;
+    m_locked = true;
+    return m_backBuffer.data();
+}
+
+void DirectDrawDisplay::unlock()
+{
+    if (!m_locked || m_backBuffer.empty()) {
+        directDrawError("unlock");
+        return;
+    }
+    m_locked = false;
+}
+
+void DirectDrawDisplay::present()
+{
+    if (!m_pPrimary || !m_pTexture || m_backBuffer.empty())
+        return;
+    SDL_UpdateTexture(m_pTexture, nullptr, m_backBuffer.data(), m_width * 4);
+    SDL_SetRenderDrawColor(m_pPrimary, 0, 0, 0, 255);
+    SDL_RenderClear(m_pPrimary);
+    SDL_RenderCopy(m_pPrimary, m_pTexture, nullptr, nullptr);
+    SDL_RenderPresent(m_pPrimary);
+}
+
+void DirectDrawDisplay::drawText(const char* text, int x, int y)
+{
+    if (m_backBuffer.empty())
+        return;
+    BitmapFont::drawText(m_backBuffer.data(), m_width, m_height, m_width, text, x, y, 0xFFFFFFu, 0u);
+}
+
+void DirectDrawDisplay::toggleFullScreen()
+{
+    if (m_video) {
+        SDL_Window* window = m_pWindow ? m_pWindow->getSdlWindow() : nullptr;
+        if (window)
+            SDL_SetWindowFullscreen(window, 0);
+        releaseSurfaces();
+    }
+    if (m_fullScreen) {
+        m_fullScreen = false;
+        SDL_Window* window = m_pWindow ? m_pWindow->getSdlWindow() : nullptr;
+        if (window) {
+            SDL_SetWindowSize(window, m_width, m_height);
+            SDL_SetWindowPosition(window, 100, 100);
+            SDL_ShowWindow(window);
+        }
+        initWindowed();
+    } else {
+        m_fullScreen = true;
+        initFullScreen();
+    }
+}
+
+void DirectDrawDisplay::restore()
+{
+    if (!m_video || !m_pWindow || !m_pWindow->exists())
+        return;
+    if (!m_pPrimary && !createPrimarySurface())
+        return;
+    if (!m_pTexture || m_backBuffer.empty()) {
+        if (m_pTexture) {
+            SDL_DestroyTexture(m_pTexture);
+            m_pTexture = nullptr;
+        }
+        createBufferSurface();
+    }
+}
+
+void DirectDrawDisplay::directDrawError(const char* text)
+{
+    showError("directDrawError", text);
+    if (m_pWindow)
+        m_pWindow->destroy();
+}

@@ -1,0 +1,70 @@
+// The display: a back buffer of our own in memory (32-bit pixels, pitch
+// width x 4 bytes) that the shell locks, draws into and unlocks, and that
+// present puts on the window through one streaming texture. Full screen keeps
+// the desktop's mode and scales the picture with a logical size, so the
+// aspect ratio is kept; windowed shows it 1:1 in the window.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class PlayerWindow;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+class DirectDrawDisplay {
+public:
+    DirectDrawDisplay() = default;
+    ~DirectDrawDisplay();
+    DirectDrawDisplay(const DirectDrawDisplay&) = delete;
+    DirectDrawDisplay& operator=(const DirectDrawDisplay&) = delete;
+
+    // Sets the display up for the window; on a failure the error has been
+    // shown, the window destroyed, and false is returned.
+    bool create(PlayerWindow* window, int width, int height, int bitsPerPixel, int desktopBitsPerPixel,
+                bool fullScreen);
+    // Frees the surfaces and gives the screen back to the desktop.
+    void release();
+
+    // The back buffer's pixels, width x height with a pitch of width; null
+    // when there is no back buffer (the caller then restores and skips).
+    uint32_t* lock();
+    void unlock();
+    void present();
+    // White text on black at (x, y) of the back buffer.
+    void drawText(const char* text, int x, int y);
+    void toggleFullScreen();
+    // Re-creates surfaces that were lost; silent.
+    void restore();
+    void directDrawError(const char* text);
+
+    int getWidth() const { return m_width; }
+    int getHeight() const { return m_height; }
+    bool isFullScreen() const { return m_fullScreen; }
+    int getColorMode() const { return m_colorMode; }
+    bool hasBackBuffer() const { return !m_backBuffer.empty(); }
+
+    // 15 or 16 from a 16-bit format's green mask; 0 for any other mask.
+    static int colorModeFromGreenMask(uint32_t greenMask);
+
+private:
+    bool initFullScreen();
+    bool initWindowed();
+    bool createPrimarySurface();
+    bool createBufferSurface();
+    void releaseSurfaces();
+    bool readColorMode();
+
+    bool m_video = false;  // the video subsystem, held while the display exists
+    SDL_Renderer* m_pPrimary = nullptr;
+    SDL_Texture* m_pTexture = nullptr;
+    std::vector<uint32_t> m_backBuffer;
+    bool m_locked = false;
+    PlayerWindow* m_pWindow = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+    int m_bitsPerPixel = 0;
+    int m_desktopBitsPerPixel = 0;
+    int m_colorMode = 0;
+    bool m_fullScreen = false;
+};

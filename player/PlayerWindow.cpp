@@ -1,0 +1,79 @@
+// The SDL window of the player.
+#include "player/PlayerWindow.h"
+
+#include <SDL.h>
+
+PlayerWindow::~PlayerWindow()
+{
+    // The handler belongs to an owner that may already be gone.
+    m_onDestroy = nullptr;
+    destroy();
+}
+
+bool PlayerWindow::create(const char* title, int width, int height, bool fullScreen)
+{
+    if (m_pWindow)
+        return true;
+    if (!m_video) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return false;
+        m_video = true;
+    }
+    Uint32 flags = SDL_WINDOW_BORDERLESS;
+    int x = 100;
+    int y = 100;
+    if (fullScreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        x = 0;
+        y = 0;
+    }
+    m_pWindow = SDL_CreateWindow(title, x, y, width, height, flags);
+    if (!m_pWindow) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        m_video = false;
+        return false;
+    }
+    m_id = SDL_GetWindowID(m_pWindow);
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    return true;
+}
+
+void PlayerWindow::destroy()
+{
+    if (!m_pWindow)
+        return;
+    std::function<void()> handler = std::move(m_onDestroy);
+    m_onDestroy = nullptr;
+    if (handler)
+        handler();
+    SDL_DestroyWindow(m_pWindow);
+    m_pWindow = nullptr;
+    m_id = 0;
+    if (m_video) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        m_video = false;
+    }
+}
+
+bool PlayerWindow::takeClose()
+{
+    bool posted = m_closePosted;
+    m_closePosted = false;
+    return posted;
+}
+
+int getDesktopBitDepth()
+{
+    bool started = SDL_WasInit(SDL_INIT_VIDEO) == 0;
+    if (started && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return 0;
+    int bits = 0;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+        int bytes = SDL_BYTESPERPIXEL(mode.format);
+        bits = bytes == 2 ? 16 : bytes * 8;
+    }
+    if (started)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return bits;
+}

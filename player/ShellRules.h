@@ -1,0 +1,41 @@
+// The shell's decisions that need no window: which script to play, which
+// dropped file to take, what a key does.
+#pragma once
+
+#include "core/StringC.h"
+
+#include <string>
+
+// The command line as one text: the program's arguments joined by blanks.
+std::string joinCommandLine(int argc, char** argv);
+
+// The script to play: the first word of the command line (words end at a
+// blank, comma, tab or newline), else the first "*.kscx" file of the current
+// folder. A null string when there is none.
+StringC findScriptPath(const char* commandLine);
+
+// A dropped file is loaded as a script when ".kscx" occurs anywhere in its
+// name, in any letter case.
+bool isScriptFileName(const char* name);
+
+// Of the files of one drop only the first is considered.
+class DropFilter {
+public:
+    void begin() { m_taken = false; }
+    // true for the first file of the drop under way.
+    bool take()
+    {
+        bool first = !m_taken;
+        m_taken = true;
+        return first;
+    }
+    void complete() { m_taken = false; }
+
+private:
+    bool m_taken = false;
+};
+
+enum class KeyAction { None, Close, ToggleFps, ToggleFullScreen };
+
+// What a key pressed does (SDL key code).
+KeyAction keyAction(int keyCode);

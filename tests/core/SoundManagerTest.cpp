@@ -1,0 +1,343 @@
+#include "core/AudioOut.h"
+#include "core/Messages.h"
+#include "core/SoundManager.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+void putU16(std::string& out, unsigned value)
+{
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+void putU32(std::string& out, uint32_t value)
+{
+    putU16(out, value & 0xFFFF);
+    putU16(out, value >> 16);
+}
+
+// A 16-bit PCM WAV file written byte by byte: header, then the samples
+// (already interleaved when stereo).
+std::string wavBytes(int rate, int channels, const std::vector<int16_t>& samples)
+{
+    uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
+    std::string out = "RIFF";
+    putU32(out, 36 + dataBytes);
+    out += "WAVEfmt ";
+    putU32(out, 16);
+    putU16(out, 1);  // PCM
+    putU16(out, static_cast<unsigned>(channels));
+    putU32(out, static_cast<uint32_t>(rate));
+    putU32(out, static_cast<uint32_t>(rate * channels * 2));
+    putU16(out, static_cast<unsigned>(channels * 2));
+    putU16(out, 16);
+    out += "data";
+    putU32(out, dataBytes);
+    for (int16_t s : samples)
+        putU16(out, static_cast<uint16_t>(s));
+    return out;
+}
+
+// 44100 Hz stereo, 2 s: the first second silent, the second a square wave of
+// amplitude 29491 (29491 / 32768 = 0.9000).
+std::string quietThenLoudWav()
+{
+    std::vector<int16_t> samples;
+    for (int i = 0; i < 44100; ++i) {
+        samples.push_back(0);
+        samples.push_back(0);
+    }
+    for (int i = 0; i < 44100; ++i) {
+        int16_t v = (i / 50) % 2 ? 29491 : -29491;
+        samples.push_back(v);
+        samples.push_back(v);
+    }
+    return wavBytes(44100, 2, samples);
+}
+
+// A ProTracker module written byte by byte: one looping 32-byte square-wave
+// sample at full volume, one pattern that plays it on channel 1, row 0.
+std::string tinyModule()
+{
+    std::string out(20, '\0');  // title
+    for (int s = 0; s < 31; ++s) {
+        std::string header(30, '\0');
+        if (s == 0) {
+            header[22] = 0;    // length in words, big-endian: 16
+            header[23] = 16;
+            header[24] = 0;    // finetune
+            header[25] = 64;   // volume
+            header[26] = 0;    // loop start 0
+            header[27] = 0;
+            header[28] = 0;    // loop length 16 words
+            header[29] = 16;
+        } else {
+            header[29] = 1;  // loop length 1: no loop
+        }
+        out += header;
+    }
+    out += static_cast<char>(1);     // song length: one order
+    out += static_cast<char>(0x7F);  // restart byte
+    out += std::string(128, '\0');   // orders: pattern 0
+    out += "M.K.";
+    std::string pattern(64 * 4 * 4, '\0');
+    // Row 0, channel 1: sample 1, period 428 (0x1AC), no effect.
+    pattern[0] = 0x01;
+    pattern[1] = static_cast<char>(0xAC);
+    pattern[2] = 0x10;
+    pattern[3] = 0x00;
+    out += pattern;
+    for (int i = 0; i < 32; ++i)
+        out += static_cast<char>(i < 16 ? 100 : -100);
+    return out;
+}
+
+void writeFile(const std::string& name, const std::string& bytes)
+{
+    std::ofstream(name, std::ios::binary) << bytes;
+}
+
+// Every manager of a test plays through an output without device whose
+// clock the test moves.
+class SilentMusic : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SoundManager::setAudioOutFactory([this](AudioSource& source) {
+            return openSilentAudioOut(source, [this] { return m_micros; });
+        });
+    }
+    void TearDown() override { SoundManager::setAudioOutFactory(nullptr); }
+
+    int64_t m_micros = 0;
+    TempFolder m_folder;
+    RecordingSink m_sink;
+};
+
+}  // namespace
+
+TEST(PlayedFrameCounter, MovesWithTheClockBetweenHandOversAndNeverBack)
+{
+    PlayedFrameCounter counter(1024);
+    EXPECT_EQ(counter.played(0), 0);
+    // First buffer handed over at 0: it is still queued behind the latency.
+    counter.handOver(0, 1024);
+    EXPECT_EQ(counter.played(10000), 0);
+    // Second buffer at 23220 us: the first one plays from then on.
+    counter.handOver(23220, 1024);
+    EXPECT_EQ(counter.played(23220), 0);
+    EXPECT_EQ(counter.played(23220 + 10000), 441);  // 10 ms at 44100 Hz
+    EXPECT_EQ(counter.played(23220 + 20000), 882);
+    // The device starved: the estimate waits at what was handed over.
+    EXPECT_EQ(counter.played(23220 + 50000), 1024);
+    // A clock read from before the last hand-over does not move it back.
+    EXPECT_EQ(counter.played(0), 1024);
+    // The late third buffer: playback goes on from where it waited.
+    counter.handOver(100000, 1024);
+    EXPECT_EQ(counter.played(100000), 1024);
+    EXPECT_EQ(counter.played(110000), 1024 + 441);
+}
+
+TEST(SilentAudioOut, PullsWhatTheClockSaysOnceStarted)
+{
+    struct CountingSource : AudioSource {
+        void renderAudio(float* out, int frames) override
+        {
+            EXPECT_LE(frames, 44100);
+            for (int i = 0; i < frames * AUDIO_CHANNELS; ++i)
+                out[i] = 0.0f;
+            pulled += frames;
+        }
+        int64_t pulled = 0;
+    } source;
+    int64_t micros = 5000000;
+    auto out = openSilentAudioOut(source, [&] { return micros; });
+    EXPECT_FALSE(out->hasDevice());
+    micros += 1000000;
+    EXPECT_EQ(out->playedFrames(), 0);
+    EXPECT_EQ(source.pulled, 0);
+    out->start();
+    micros += 1000000;  // one second after start
+    EXPECT_EQ(out->playedFrames(), 44100);
+    EXPECT_EQ(source.pulled, 44100);
+    micros += 500000;
+    EXPECT_EQ(out->playedFrames(), 66150);
+    EXPECT_EQ(source.pulled, 66150);
+}
+
+TEST_F(SilentMusic, StreamPlaysFromStartReportsTimeAndLevelAndStopsAtItsEnd)
+{
+    writeFile("song.wav", quietThenLoudWav());
+    SoundManager music;
+    ASSERT_TRUE(music.load("song.wav"));
+    EXPECT_TRUE(music.hasStream());
+    EXPECT_FALSE(music.hasSong());
+    EXPECT_EQ(m_sink.count(), 0u);
+    EXPECT_STREQ(music.getFileName().getName(), "song.wav");
+
+    EXPECT_EQ(music.getTime(), 0);
+    EXPECT_EQ(music.getVU(), 0.0f);
+    music.play();
+    EXPECT_EQ(music.getTime(), 0);
+
+    m_micros = 500000;  // 22050 frames heard
+    EXPECT_EQ(music.getTime(), 500);
+    EXPECT_EQ(music.getVU(), 0.0f);  // the silent first second
+
+    m_micros = 1500000;
+    EXPECT_EQ(music.getTime(), 1500);
+    EXPECT_NEAR(music.getVU(), 29491.0f / 32768.0f, 0.001f);
+
+    // Past the end of the 2 s file the position stays at its end.
+    m_micros = 3000000;
+    EXPECT_EQ(music.getTime(), 2000);
+    EXPECT_EQ(music.getVU(), 0.0f);
+    m_micros = 5000000;
+    EXPECT_EQ(music.getTime(), 2000);
+}
+
+TEST_F(SilentMusic, StreamStartsAtTheOffsetGivenBeforePlay)
+{
+    writeFile("song.wav", quietThenLoudWav());
+    SoundManager music;
+    ASSERT_TRUE(music.load("song.wav"));
+    music.setTime(1000);
+    EXPECT_EQ(music.getTime(), 1000);
+    music.play();
+    m_micros = 250000;
+    EXPECT_EQ(music.getTime(), 1250);
+    // Already in the loud second, though only a quarter second was heard.
+    EXPECT_NEAR(music.getVU(), 0.9f, 0.001f);
+}
+
+TEST_F(SilentMusic, StreamOffsetPastItsEndStaysAtTheEnd)
+{
+    writeFile("song.wav", quietThenLoudWav());
+    SoundManager music;
+    ASSERT_TRUE(music.load("song.wav"));
+    music.setTime(60000);
+    music.play();
+    m_micros = 1000000;
+    EXPECT_EQ(music.getTime(), 2000);
+    EXPECT_EQ(music.getVU(), 0.0f);
+    EXPECT_EQ(m_sink.count(), 0u);
+}
+
+TEST_F(SilentMusic, StreamOfAnotherRateKeepsRealTime)
+{
+    // 22050 Hz mono, 1 s of a loud square wave.
+    std::vector<int16_t> samples;
+    for (int i = 0; i < 22050; ++i)
+        samples.push_back((i / 25) % 2 ? 30000 : -30000);
+    writeFile("mono.wav", wavBytes(22050, 1, samples));
+    SoundManager music;
+    ASSERT_TRUE(music.load("mono.wav"));
+    music.play();
+    m_micros = 500000;
+    EXPECT_EQ(music.getTime(), 500);
+    EXPECT_GT(music.getVU(), 0.8f);
+    // 22050 frames at 22050 Hz end after one second.
+    m_micros = 2000000;
+    EXPECT_EQ(music.getTime(), 1000);
+    EXPECT_EQ(music.getVU(), 0.0f);
+}
+
+TEST_F(SilentMusic, ModuleIgnoresTheOffsetHasNoLevelAndRunsOn)
+{
+    writeFile("tiny.mod", tinyModule());
+    SoundManager music;
+    ASSERT_TRUE(music.load("tiny.mod"));
+    EXPECT_TRUE(music.hasSong());
+    EXPECT_FALSE(music.hasStream());
+    music.setTime(5000);
+    EXPECT_EQ(music.getTime(), 0);
+    music.play();
+    m_micros = 1000000;
+    EXPECT_EQ(music.getTime(), 1000);
+    EXPECT_EQ(music.getVU(), 0.0f);
+    // The pattern lasts 64 rows x 6 ticks x 20 ms = 7.68 s; the song plays on.
+    m_micros = 20000000;
+    EXPECT_EQ(music.getTime(), 20000);
+    EXPECT_EQ(m_sink.count(), 0u);
+}
+
+TEST_F(SilentMusic, FileThatIsNeitherModuleNorStreamWarnsOnceAndGivesNothing)
+{
+    writeFile("notes.txt", "this is not music at all, just some words in a file\n");
+    for (const char* name : {"notes.txt", "missing.ogg"}) {
+        m_sink.clear();
+        SoundManager music;
+        EXPECT_FALSE(music.load(name));
+        ASSERT_EQ(m_sink.count(), 1u);
+        EXPECT_EQ(m_sink.messages()[0].kind, MessageKind::Warning);
+        EXPECT_EQ(m_sink.messages()[0].caption, "SoundManager");
+        EXPECT_EQ(m_sink.messages()[0].text, std::string(name) + ": load: FMod can t load file !");
+        music.setTime(1000);
+        music.play();
+        m_micros += 1000000;
+        EXPECT_EQ(music.getTime(), 0);
+        EXPECT_EQ(music.getVU(), 0.0f);
+        EXPECT_FALSE(music.hasSong());
+        EXPECT_FALSE(music.hasStream());
+    }
+}
+
+TEST(SoundManager, EmptyManagerGivesNothing)
+{
+    RecordingSink sink;
+    SoundManager music;
+    EXPECT_STREQ(music.getFileName().getName(), "NULL");
+    music.play();
+    music.setTime(100);
+    EXPECT_EQ(music.getTime(), 0);
+    EXPECT_EQ(music.getVU(), 0.0f);
+    EXPECT_EQ(sink.count(), 0u);
+}
+
+TEST(AudioOut, WithoutASoundDeviceTheSilentOutputIsUsed)
+{
+    // No such driver: the device cannot open, and the music still has an
+    // output that follows the clock.
+    const char* previous = std::getenv("SDL_AUDIODRIVER");
+    std::string saved = previous ? previous : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    struct Silence : AudioSource {
+        void renderAudio(float* out, int frames) override
+        {
+            for (int i = 0; i < frames * AUDIO_CHANNELS; ++i)
+                out[i] = 0.0f;
+        }
+    } source;
+    auto out = openAudioOut(source);
+    EXPECT_FALSE(out->hasDevice());
+    if (previous)
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST(AudioOut, DeviceOfTheDummyDriverOpensAndItsPositionNeverMovesBack)
+{
+    TempFolder folder;
+    RecordingSink sink;
+    writeFile("song.wav", quietThenLoudWav());
+    SoundManager music;
+    ASSERT_TRUE(music.load("song.wav"));
+    music.play();
+    int last = 0;
+    for (int i = 0; i < 200; ++i) {
+        int now = music.getTime();
+        EXPECT_GE(now, last);
+        last = now;
+    }
+    EXPECT_EQ(sink.count(), 0u);
+}
