@@ -20,8 +20,6 @@ void stretchTo256(const CImage32* source, CImage32* destination)
 
 void CImage32Buffered::init256x256(const CImage32* source)
 {
-    // A second call replaces the picture instead of leaking the first buffer.
-    releaseBuffer();
     create(256, 256);
     if (hasPixels())
         stretchTo256(source, this);

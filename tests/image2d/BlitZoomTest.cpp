@@ -394,6 +394,28 @@ TEST(BlitZoom, AlphaMapAlwaysSamplesNearest)
     EXPECT_EQ(pixelsOf(dst), std::vector<uint32_t>(expected, expected + 4));
 }
 
+// The map's size is not checked: a map of one row under a 4x4 picture
+// weighs rows 1 to 3 by 0 (its guard rows, or nothing at all for wrapped
+// memory), so there d becomes 200 * 255 / 256 = 199 and the source does not
+// show; row 0 uses m = 128: 16 * 128 / 256 + 200 * 127 / 256 = 8 + 99.
+TEST(BlitZoom, AlphaMapShorterThanThePictureWeighsTheMissingRowsZero)
+{
+    CImage32Buffered src(4, 4), ownedMap(4, 1);
+    fillWith(src, grey(16));
+    fillWith(ownedMap, grey(128));
+    std::vector<uint32_t> words(4, grey(128));
+    CImage32External wrappedMap;
+    wrappedMap.setPixelData(4, 1, words.data());
+    for (const CImage32* map : {static_cast<const CImage32*>(&ownedMap), static_cast<const CImage32*>(&wrappedMap)}) {
+        CImage32Buffered dst(4, 4);
+        fillWith(dst, grey(200));
+        src.blitZoom(&dst, 2.0f, 2.0f, 1.0f, 1.0f, 0, map, 1.0f, 0);
+        std::vector<uint32_t> expected(16, grey(199));
+        std::fill_n(expected.begin(), 4, grey(107));
+        EXPECT_EQ(pixelsOf(dst), expected);
+    }
+}
+
 // The blend and average arithmetic on worked values.
 TEST(BlitZoom, BlendAndAverageArithmetic)
 {
