@@ -61,6 +61,9 @@ public:
                   const CImage32* alphaMap, float alpha, int bilinear) const;
     void blitZoomPivot(CImage32* destination, float px, float py, float x, float y, float sx, float sy,
                        int mode, const CImage32* alphaMap, float alpha, int bilinear) const;
+    // Zeroed rows kept above and below the picture inside its allocation: the
+    // resampling blitters may read into them, never beyond. Wrapped memory has none.
+    int guardRows() const { return m_pBuffer != nullptr ? 2 : 0; }
     // --- end of zoom blitter ---
 
     // --- rotation blitter (BlitRotation.cpp) ---

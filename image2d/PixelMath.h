@@ -67,4 +67,29 @@ inline uint32_t opacityWeight(float alpha)
     return static_cast<uint32_t>(std::nearbyint(w));
 }
 
+// (d + s) >> 1 per channel: summed first, then halved, so 255 and 255 stay
+// 255 (unlike average, which halves each side first and gives 254).
+inline uint32_t halfSum(uint32_t d, uint32_t s)
+{
+    return (d & s) + (((d ^ s) >> 1) & 0x7F7F7F7Fu);
+}
+
+// Bilinear mix of four texels with 12-bit fractions fx, fy (0..4095): the
+// weights are floor((4096 - fx)(4096 - fy) / 65536) and its three sisters,
+// each 0..256 and summing to at most 256, so per channel
+// (c00 w00 + c01 w01 + c10 w10 + c11 w11) >> 8 never passes 255 and two
+// channels can share one 32-bit word without carrying into each other.
+inline uint32_t bilinear(uint32_t c00, uint32_t c01, uint32_t c10, uint32_t c11, uint32_t fx, uint32_t fy)
+{
+    uint32_t w00 = ((4096u - fx) * (4096u - fy)) >> 16;
+    uint32_t w01 = (fx * (4096u - fy)) >> 16;
+    uint32_t w10 = ((4096u - fx) * fy) >> 16;
+    uint32_t w11 = (fx * fy) >> 16;
+    uint32_t rb = (c00 & 0x00FF00FFu) * w00 + (c01 & 0x00FF00FFu) * w01 + (c10 & 0x00FF00FFu) * w10
+                  + (c11 & 0x00FF00FFu) * w11;
+    uint32_t ga = ((c00 >> 8) & 0x00FF00FFu) * w00 + ((c01 >> 8) & 0x00FF00FFu) * w01
+                  + ((c10 >> 8) & 0x00FF00FFu) * w10 + ((c11 >> 8) & 0x00FF00FFu) * w11;
+    return ((rb >> 8) & 0x00FF00FFu) | (ga & 0xFF00FF00u);
+}
+
 }  // namespace PixelMath

@@ -518,6 +518,10 @@ TEST(ChunkFileReader, CompressedAndRawTwinsLoadTheSameTree)
     std::string raw = folder.write("raw.k3x", ChunkBuilder::rawFile(b.tree()));
     std::string packed9 = folder.write("packed9.k3x", ChunkBuilder::compressedFile(b.tree()));
     std::string packed1 = folder.write("packed1.k3x", ChunkBuilder::compressedFile(b.tree(), -1, 1));
+    // Any flag but 0 means compressed.
+    Bytes flagged = ChunkBuilder::compressedFile(b.tree());
+    flagged[0] = 0xC3;
+    std::string packedC3 = folder.write("packedC3.k3x", flagged);
 
     RecordingSink sink;
     ChunkFileReaderManager rawManager(raw.c_str());
@@ -527,6 +531,8 @@ TEST(ChunkFileReader, CompressedAndRawTwinsLoadTheSameTree)
     EXPECT_EQ(rawManager.getData(), b.tree());
     EXPECT_EQ(manager9.getData(), b.tree());
     EXPECT_EQ(manager1.getData(), b.tree());
+    ChunkFileReaderManager managerC3(packedC3.c_str());
+    EXPECT_EQ(managerC3.getData(), b.tree());
 
     ChunkFileReader root(&manager9);
     EXPECT_EQ(root.getId(), 0x4B43);

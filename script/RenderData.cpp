@@ -1,0 +1,70 @@
+#include "script/RenderData.h"
+
+#include "core/Messages.h"
+#include "effectctl/KECXController.h"
+#include "image2d/CImage32.h"
+#include "script/ScriptRessource.h"
+
+#include <string>
+
+RenderData::~RenderData() = default;
+
+void RenderData::warning(const char* kind, const char* text) const
+{
+    std::string caption = std::string(kind) + " " + (m_name.getName() ? m_name.getName() : "") + " :";
+    showWarning(caption.c_str(), text);
+}
+
+RenderDataScreenLayer::RenderDataScreenLayer() = default;
+RenderDataScreenLayer::~RenderDataScreenLayer() = default;
+
+CImage32* RenderDataScreenLayer::getBuffer() const
+{
+    return m_pBuffer.get();
+}
+
+void RenderDataScreenLayer::createBuffer()
+{
+    if (m_layerDim.m_width != 0 && m_layerDim.m_height != 0) {
+        m_pBuffer.reset();
+        m_pBuffer = std::make_unique<CImage32Buffered>(m_layerDim.m_width, m_layerDim.m_height);
+    } else {
+        warning("SCREEN_LAYER", "bad dimensions for creating buffer");
+    }
+}
+
+void RenderDataScreenLayer::render(CImage32* destination)
+{
+    if (!m_pBuffer) {
+        warning("SCREEN_LAYER", "m_pBuffer NULL");
+        return;
+    }
+    m_pBuffer->blit(destination);
+}
+
+void RenderDataImage::render(CImage32* destination)
+{
+    if (!m_pBuffer) {
+        warning("IMAGE", "render using m_pBuffer NULL");
+        return;
+    }
+    m_pBuffer->blit(destination);
+}
+
+void RenderDataImage::setImage(const ScriptRessourceImage& resource)
+{
+    m_pBuffer = resource.getImage();
+}
+
+void RenderData3DDesc::setController(KECXController* controller)
+{
+    if (!controller)
+        return;
+    if (controller->m_type != KECXController::TYPE_K3X) {
+        std::string text = "can t set pController with id: " + std::to_string(controller->m_type) + " to RenderData3DDesc";
+        warning("3D_DESC", text.c_str());
+        return;
+    }
+    // The scene becomes the controller's target once scenes exist.
+    m_pController = controller;
+}

@@ -1,0 +1,94 @@
+// What a write operation draws into a layer, and the SCREEN_LAYER buffers.
+#pragma once
+
+#include "script/ScriptObject.h"
+
+#include <memory>
+
+class CImage32;
+class CImage32Buffered;
+class KECXController;
+
+class RenderData : public ScriptObject {
+public:
+    ~RenderData() override;
+
+    virtual void render(CImage32* destination) = 0;
+    virtual void setController(KECXController* controller) { (void)controller; }
+
+    KECXController* getController() const { return m_pController; }
+    void setLayerDim(const ScriptLayerDim& dim)
+    {
+        m_layerDim.m_width = dim.m_width;
+        m_layerDim.m_height = dim.m_height;
+    }
+    const ScriptLayerDim& getLayerDim() const { return m_layerDim; }
+
+    int m_time = 0;
+    int m_localTime = 0;
+
+protected:
+    // "SCREEN_LAYER " + name + " :" and the like.
+    void warning(const char* kind, const char* text) const;
+
+    KECXController* m_pController = nullptr;
+    ScriptLayerDim m_layerDim;
+};
+
+class RenderDataScreenLayer : public RenderData {
+public:
+    RenderDataScreenLayer();
+    ~RenderDataScreenLayer() override;
+
+    void render(CImage32* destination) override;
+    CImage32* getBuffer() const;
+    void createBuffer();
+
+private:
+    std::unique_ptr<CImage32Buffered> m_pBuffer;
+};
+
+class ScriptRessourceImage;
+
+class RenderDataImage : public RenderData {
+public:
+    void render(CImage32* destination) override;
+    CImage32* getBuffer() const { return m_pBuffer; }
+    // Shares the resource's picture; the resource keeps owning it.
+    void setImage(const ScriptRessourceImage& resource);
+
+private:
+    CImage32* m_pBuffer = nullptr;
+};
+
+class RenderDataDesc : public RenderData {
+public:
+    virtual void setDependency(const StringC& parameter, RenderDataScreenLayer* screenLayer)
+    {
+        (void)parameter;
+        (void)screenLayer;
+    }
+};
+
+// 2D and 3D scenes draw nothing until their scene readers exist; the values
+// of their lines are kept.
+class RenderData2DDesc : public RenderDataDesc {
+public:
+    void render(CImage32*) override {}
+    int m_offset = 0;
+    int m_camera = 0;
+};
+
+class RenderData3DDesc : public RenderDataDesc {
+public:
+    void render(CImage32*) override {}
+    void setController(KECXController* controller) override;
+    int m_offset = 0;
+    int m_camera = 0;
+};
+
+class RenderDataSkyBoxDesc : public RenderData {
+public:
+    void render(CImage32*) override {}
+    int m_value = 0;
+};

@@ -1,0 +1,19 @@
+#include "script/ScriptMix.h"
+
+#include "image2d/CImage32.h"
+
+void ScriptMixBlit::setOpacity(float opacity)
+{
+    if (opacity < 0.0f)
+        opacity = 0.0f;
+    if (opacity > 1.0f)
+        opacity = 1.0f;
+    m_opacity = opacity;
+}
+
+void ScriptMixBlit::apply(CImage32* destination, CImage32* source)
+{
+    if (m_opacity == 0.0f || !source)
+        return;
+    source->blitBlend(destination, m_mode, m_pAlphaMap, m_opacity);
+}

@@ -1,0 +1,55 @@
+// The script's named files: effect controllers, pictures, 2D and 3D scenes,
+// skyboxes. Each loads its file once, while the script loads.
+#pragma once
+
+#include "script/ScriptObject.h"
+
+#include <memory>
+
+class CImage32FromData;
+class KECXController;
+
+class ScriptRessource : public ScriptObject {
+public:
+    virtual void load() {}
+
+    const StringC& getPath() const { return m_path; }
+    void setPath(const StringC& path) { m_path = path; }
+
+protected:
+    // The path as written, else found in the subfolders; false when neither.
+    bool resolvePath();
+
+    StringC m_path{"NULL"};
+};
+
+class ScriptRessourceController : public ScriptRessource {
+public:
+    // The loaded controller, or null (controller files are read once the
+    // effect controllers exist).
+    KECXController* getController() const { return nullptr; }
+};
+
+class ScriptRessourceImage : public ScriptRessource {
+public:
+    ScriptRessourceImage();
+    ~ScriptRessourceImage() override;
+    void load() override;
+    CImage32FromData* getImage() const { return m_pImage.get(); }
+
+private:
+    std::unique_ptr<CImage32FromData> m_pImage;
+};
+
+// 2D and 3D scenes are named now and read their files once those readers exist.
+class ScriptRessource2D : public ScriptRessource {};
+class ScriptRessource3D : public ScriptRessource {};
+
+class ScriptRessourceSkyBox : public ScriptRessource {
+public:
+    void setSecond(const StringC& second) { m_second = second; }
+    const StringC& getSecond() const { return m_second; }
+
+private:
+    StringC m_second{"NULL"};
+};
