@@ -207,4 +207,46 @@ TEST_F(CAviTest, HugeFrameSizeIsRefusedWithoutAllocating)
     EXPECT_EQ(avi.getFrame(0), nullptr);
 }
 
+TEST_F(CAviTest, CorruptedFilesDecodeOrReportButNeverReadOutOfBounds)
+{
+    testdata::AviSpec spec;
+    spec.width = 3;
+    spec.height = 2;
+    for (uint8_t k = 0; k < 4; ++k)
+        spec.frames.push_back(handFrame(k));
+    const Bytes good = testdata::makeAvi(spec);
+    uint32_t state = 77;
+    auto next = [&state](uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    for (int round = 0; round < 60; ++round) {
+        Bytes bytes = good;
+        int damage = 1 + static_cast<int>(next(4));
+        for (int d = 0; d < damage; ++d)
+            bytes[next(static_cast<uint32_t>(bytes.size()))] = static_cast<uint8_t>(next(256));
+        if (next(3) == 0)
+            bytes.resize(next(static_cast<uint32_t>(bytes.size())));
+        sink.clear();
+        std::string path = write("bad.avi", bytes);
+        CAvi avi(path.c_str());
+        if (avi.getNbFrame() > 0) {
+            EXPECT_EQ(sink.count(), 0u);
+            for (int k = 0; k < avi.getNbFrame(); ++k) {
+                const CImage32* frame = avi.getFrame(k);
+                ASSERT_NE(frame, nullptr);
+                ASSERT_EQ(frame->getWidth(), avi.getWidth());
+                ASSERT_EQ(frame->getHeight(), avi.getHeight());
+                for (size_t i = 0; i < frame->pixelCount(); ++i)
+                    ASSERT_EQ(frame->getPixels()[i] >> 24, 0u);
+            }
+        } else {
+            EXPECT_EQ(avi.getFrame(0), nullptr);
+            ASSERT_EQ(sink.count(), 1u);
+            const std::string& text = sink.messages()[0].text;
+            EXPECT_TRUE(text == "can't open file " + path || text == "no frame" || text == "can't get Frame") << text;
+        }
+    }
+}
+
 }  // namespace
