@@ -130,6 +130,16 @@ void FxEmboss::emboss()
 
 void FxEmboss::apply()
 {
+    applyWith(true);
+}
+
+void FxEmboss::applyReference()
+{
+    applyWith(false);
+}
+
+void FxEmboss::applyWith([[maybe_unused]] bool fast)
+{
     if (!m_pScreen || !m_pWorkRow || !m_pScreen->hasPixels())
         return;
     if (m_mode == 0)

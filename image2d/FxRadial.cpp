@@ -166,6 +166,16 @@ void FxRadial::applyQuadrant(int stepX, int stepY, int selfGain, int prevGain)
 
 void FxRadial::apply()
 {
+    applyWith(true);
+}
+
+void FxRadial::applyReference()
+{
+    applyWith(false);
+}
+
+void FxRadial::applyWith([[maybe_unused]] bool fast)
+{
     if (!m_pScreen || !m_pWeights || !m_pScreen->hasPixels())
         return;
     // Formed in double, as the shows' platform kept these in extended precision.

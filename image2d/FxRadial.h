@@ -22,6 +22,9 @@ public:
     void setStrength(float strength);
     void setBrightness(float brightness);
     void apply();
+    // The same with the portable one-pixel loops that the packed passes must
+    // match byte for byte.
+    void applyReference();
 
     int getWidth() const { return m_width; }
     int getHeight() const { return m_height; }
@@ -41,6 +44,7 @@ public:
     int m_mode = 1;
 
 private:
+    void applyWith(bool fast);
     template <int Mode> void applyQuadrant(int stepX, int stepY, int e, int f);
 
     int m_width = 0;
