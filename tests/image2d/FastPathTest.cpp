@@ -48,15 +48,28 @@ uint32_t randomPixel()
     return randomByte() | (randomByte() << 8) | (randomByte() << 16) | (randomByte() << 24);
 }
 
+// Mostly one colour with a random pixel in eight.
+std::vector<uint32_t> speckledPicture(size_t count, uint32_t flat)
+{
+    std::vector<uint32_t> pixels(count);
+    for (uint32_t& p : pixels)
+        p = Random::next() % 8 ? flat : randomPixel();
+    return pixels;
+}
+
 // Some pictures are flat areas of one colour, where running sums stay at
 // their extremes longest (all 0xFF is the largest sum a blur can see).
 std::vector<uint32_t> randomPicture(size_t count)
 {
-    std::vector<uint32_t> pixels(count);
     int style = Random::next() % 3;
     uint32_t flat = Random::next() % 2 ? 0xFFFFFFFFu : randomPixel();
+    if (style == 0)
+        return std::vector<uint32_t>(count, flat);
+    if (style == 1)
+        return speckledPicture(count, flat);
+    std::vector<uint32_t> pixels(count);
     for (uint32_t& p : pixels)
-        p = style == 0 ? flat : (style == 1 && Random::next() % 8 ? flat : randomPixel());
+        p = randomPixel();
     return pixels;
 }
 
@@ -209,7 +222,8 @@ TEST(FastPaths, EveryPixelRoutineMatchesItsReference)
 TEST(FastPaths, FrameSizedEffectsMatchAtTheirUsualSettings)
 {
     // The 512x256 layers the effects run on every frame, with the kernels,
-    // centres and strengths shows use, each mode of each effect.
+    // centres and strengths shows use, each mode of each effect; each on a
+    // random picture and on a nearly white one, whose blur sums pass 32767.
     Random::seed(0x5EED0004u);
     const Shape frame{512, 256};
     struct Case {
@@ -245,6 +259,8 @@ TEST(FastPaths, FrameSizedEffectsMatchAtTheirUsualSettings)
         {"FxHVBlur", blur(64, 1, 1)},
         {"FxHVBlur", blur(10, 0, 2)},
         {"FxHVBlur", blur(200, 1, 0)},
+        {"FxHVBlur", blur(200, 0, 2)},
+        {"FxHVBlur", blur(130, 1, 1)},
         {"FxHVBlur", blur(256, 0, 1)},
         {"FxHVBlur", blur(300, 0, 0)},
         {"FxHVBlur.blurRowDivide", rowDivide},
@@ -259,8 +275,14 @@ TEST(FastPaths, FrameSizedEffectsMatchAtTheirUsualSettings)
         SCOPED_TRACE(testing::Message() << c.entry << " size " << c.params.size << " mode " << c.params.mode);
         const FastPathEntry* e = findFastPath(c.entry);
         ASSERT_NE(e, nullptr);
-        expectSameBothWays(frame, randomPicture(512 * 256), [&](CImage32& image, bool fast) {
-            (fast ? e->fast : e->reference)(image, c.params);
-        });
+        for (bool white : {false, true}) {
+            SCOPED_TRACE(white ? "nearly white" : "random");
+            std::vector<uint32_t> picture = randomPicture(512 * 256);
+            if (white)
+                picture = speckledPicture(512 * 256, 0xFFFFFFFFu);
+            expectSameBothWays(frame, picture, [&](CImage32& image, bool fast) {
+                (fast ? e->fast : e->reference)(image, c.params);
+            });
+        }
     }
 }
