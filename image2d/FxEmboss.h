@@ -35,6 +35,7 @@ public:
 private:
     void applyWith(bool fast);
     template <int Mode> void emboss();
+    template <int Mode> void embossFast();
 
     int m_width = 0;
     int m_height = 0;
