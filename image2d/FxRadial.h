@@ -46,11 +46,16 @@ public:
 private:
     void applyWith(bool fast);
     template <int Mode> void applyQuadrant(int stepX, int stepY, int e, int f);
+    template <class Kernel> void applyQuadrantFast(int stepX, int stepY, const Kernel& kernel);
+    template <class Kernel> void applyFast(const Kernel& kernel);
 
     int m_width = 0;
     int m_height = 0;
     CImage32* m_pScreen = nullptr;
     int32_t* m_pWeights = nullptr;
+    // The same weights column by column (entry (dx, dy) at dx * height + dy),
+    // for the packed pass that walks columns.
+    uint16_t* m_pColumnWeights = nullptr;
     float m_strength = 0.9f;
     float m_brightness = 0.08f;
     int m_prevGain = 0;
