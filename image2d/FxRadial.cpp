@@ -79,8 +79,7 @@ inline uint32_t radialPixel(uint32_t a, uint32_t d, uint32_t t, int32_t m, int s
 // The packed kernels take 16-bit lanes, one per channel, two pixels a
 // register: axis neighbour a, diagonal neighbour d, the pixel t and its
 // weight m in all four lanes of each pixel. They give the new channels,
-// 0..32767, which the final unsigned pack clamps to 0..255 as the one-pixel
-// forms clamp.
+// 0..255, still in 16-bit lanes.
 
 // m * a + (256 - m) * d: at most 256 * 255, so it fits an unsigned lane.
 inline __m128i radialMix(__m128i a, __m128i d, __m128i m)
@@ -133,7 +132,9 @@ struct PackedRadial14 {
         const __m128i e1 = _mm_madd_epi16(_mm_unpackhi_epi16(t, zero), selfGain);
         const __m128i v0 = _mm_srli_epi32(_mm_add_epi32(e0, p0), 14);
         const __m128i v1 = _mm_srli_epi32(_mm_add_epi32(e1, p1), 14);
-        return _mm_packs_epi32(v0, v1);
+        // Up to 764 here; the columns kept for the next step need the
+        // clamped channel itself.
+        return _mm_min_epi16(_mm_packs_epi32(v0, v1), _mm_set1_epi16(255));
     }
 };
 
@@ -169,6 +170,7 @@ FxRadial::FxRadial(int width, int height)
             m_pWeights[static_cast<size_t>(dy) * w + static_cast<size_t>(dx)] = tableWeight(dx, dy);
     // Entries are 0..256; without this table the packed pass is not used.
     m_pColumnWeights = new (std::nothrow) uint16_t[w * h];
+    m_pColumnWork = new (std::nothrow) uint16_t[8 * h];
     if (m_pColumnWeights)
         for (size_t dy = 0; dy < h; ++dy)
             for (size_t dx = 0; dx < w; ++dx)
@@ -179,6 +181,7 @@ FxRadial::~FxRadial()
 {
     delete[] m_pWeights;
     delete[] m_pColumnWeights;
+    delete[] m_pColumnWork;
 }
 
 void FxRadial::setScreen(CImage32* image)
@@ -280,6 +283,7 @@ void FxRadial::applyQuadrantFast(int stepX, int stepY, const Kernel& kernel)
         return Simd::widenLow(Simd::load1(rowAt(y) + x));
     };
 
+    // One pixel by itself; gives its new channels in 16-bit lanes.
     auto single = [&](int dx, int dy) {
         const int x = firstX + stepX * dx;
         const int y = firstY + stepY * dy;
@@ -290,6 +294,17 @@ void FxRadial::applyQuadrantFast(int stepX, int stepY, const Kernel& kernel)
         const __m128i m = _mm_set1_epi16(static_cast<short>(m_pWeights[static_cast<size_t>(dy) * stride + dx]));
         const __m128i r = kernel(a, d, at(x, y), m);
         Simd::store1(rowAt(y) + x, _mm_packus_epi16(r, r));
+        return r;
+    };
+
+    // The results of the column before (entry dy: four 16-bit channels) are
+    // read from here rather than from the picture, and the new column is
+    // written to the picture only once it is complete: loads from rows that
+    // are 4096 bytes apart would otherwise wait on the stores just made.
+    uint16_t* previous = m_pColumnWork;
+    uint16_t* current = m_pColumnWork + 4 * static_cast<size_t>(h);
+    auto keep = [](uint16_t* column, int dy, __m128i r) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(column + 4 * dy), r);
     };
 
     const int shells = std::max(columns, rows);
@@ -298,39 +313,27 @@ void FxRadial::applyQuadrantFast(int stepX, int stepY, const Kernel& kernel)
         if (L >= 1 && L < columns) {
             const int count = std::min(L, rows);
             const int x = firstX + stepX * L;
-            // The pair of words holding this column and the one nearer the centre.
-            const int pairX = stepX > 0 ? x - 1 : x;
             const uint16_t* weights = m_pColumnWeights + static_cast<size_t>(L) * static_cast<size_t>(h);
-            single(L, 0);
+            keep(current, 0, single(L, 0));
             int dy = 1;
-            if (dy + 2 <= count) {
-                __m128i before = Simd::widenLow(Simd::load2(rowAt(firstY) + pairX));
-                for (; dy + 2 <= count; dy += 2) {
-                    const int y0 = firstY + stepY * dy;
-                    const int y1 = y0 + stepY;
-                    const __m128i row0 = Simd::widenLow(Simd::load2(rowAt(y0) + pairX));
-                    const __m128i row1 = Simd::widenLow(Simd::load2(rowAt(y1) + pairX));
-                    __m128i a;
-                    __m128i d;
-                    __m128i t;
-                    if (stepX > 0) {
-                        a = _mm_unpacklo_epi64(row0, row1);
-                        d = _mm_unpacklo_epi64(before, row0);
-                        t = _mm_unpackhi_epi64(row0, row1);
-                    } else {
-                        a = _mm_unpackhi_epi64(row0, row1);
-                        d = _mm_unpackhi_epi64(before, row0);
-                        t = _mm_unpacklo_epi64(row0, row1);
-                    }
-                    const __m128i r = kernel(a, d, t, weightPair(weights + dy));
-                    const __m128i packed = _mm_packus_epi16(r, r);
-                    Simd::store1(rowAt(y0) + x, packed);
-                    Simd::store1(rowAt(y1) + x, _mm_srli_si128(packed, 4));
-                    before = row1;
-                }
+            for (; dy + 2 <= count; dy += 2) {
+                const int y0 = firstY + stepY * dy;
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(previous + 4 * dy));
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(previous + 4 * (dy - 1)));
+                const __m128i t = Simd::widenLow(
+                    _mm_unpacklo_epi32(Simd::load1(rowAt(y0) + x), Simd::load1(rowAt(y0 + stepY) + x)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(current + 4 * dy), kernel(a, d, t, weightPair(weights + dy)));
             }
+            const int pairsEnd = dy;
             if (dy < count)
-                single(L, dy);
+                keep(current, dy, single(L, dy));
+            for (dy = 1; dy < pairsEnd; dy += 2) {
+                const int y0 = firstY + stepY * dy;
+                const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(current + 4 * dy));
+                const __m128i packed = _mm_packus_epi16(r, r);
+                Simd::store1(rowAt(y0) + x, packed);
+                Simd::store1(rowAt(y0 + stepY) + x, _mm_srli_si128(packed, 4));
+            }
         }
         // Row L up to the diagonal: (dx, L) for dx <= min(L, columns - 1).
         if (L < rows) {
@@ -357,7 +360,11 @@ void FxRadial::applyQuadrantFast(int stepX, int stepY, const Kernel& kernel)
             }
             for (; dx < count; ++dx)
                 single(dx, L);
+            // The diagonal pixel ends column L for the column after it.
+            if (L < columns)
+                keep(current, L, Simd::widenLow(Simd::load1(row + firstX + stepX * L)));
         }
+        std::swap(previous, current);
     }
 }
 
@@ -396,7 +403,7 @@ void FxRadial::applyWith([[maybe_unused]] bool fast)
     m_selfGain = static_cast<int>((1.0 - strength) * 256.0);
 
 #if PLAYER_SIMD_SSE2
-    if (fast && m_pColumnWeights) {
+    if (fast && m_pColumnWeights && m_pColumnWork) {
         if (m_mode == 0)
             applyFast(PackedRadial14(static_cast<int>((1.0 - strength) * 16384.0),
                                      static_cast<int>((strength + brightness) * 16384.0)));
