@@ -169,8 +169,7 @@ FxRadial::FxRadial(int width, int height)
         for (int dx = 0; dx < width; ++dx)
             m_pWeights[static_cast<size_t>(dy) * w + static_cast<size_t>(dx)] = tableWeight(dx, dy);
     // Entries are 0..256; without this table the packed pass is not used.
-    m_pColumnWeights = new (std::nothrow) uint16_t[w * h];
-    m_pColumnWork = new (std::nothrow) uint16_t[8 * h];
+    m_pColumnWeights = new (std::nothrow) uint16_t[w * h + 8]();
     if (m_pColumnWeights)
         for (size_t dy = 0; dy < h; ++dy)
             for (size_t dx = 0; dx < w; ++dx)
@@ -181,7 +180,6 @@ FxRadial::~FxRadial()
 {
     delete[] m_pWeights;
     delete[] m_pColumnWeights;
-    delete[] m_pColumnWork;
 }
 
 void FxRadial::setScreen(CImage32* image)
@@ -256,18 +254,25 @@ void FxRadial::applyQuadrant(int stepX, int stepY, int selfGain, int prevGain)
 }
 
 #if PLAYER_SIMD_SSE2
-// The same quadrant in another order. A pixel with dx <= dy depends on the
-// row before it (dx, dy - 1) and (dx - 1, dy - 1); one with dx > dy on the
-// column before it, (dx - 1, dy) and (dx - 1, dy - 1). So the quadrant is cut
-// into shells L = max(dx, dy): first column L above the diagonal, whose
-// pixels need only column L - 1, then row L up to the diagonal, whose pixels
-// need only row L - 1 and the column just done. The pixels of each part are
-// independent of one another and go two a register; the first of each part,
-// whose neighbours may lie outside the quadrant or the picture, and an odd
-// last one go alone.
+// The same quadrant in another order. A pixel with dx <= dy (on or below
+// the diagonal) depends on (dx, dy - 1) and (dx - 1, dy - 1), the row before
+// it; one with dx > dy on (dx - 1, dy) and (dx - 1, dy - 1), the column
+// before it. The two halves meet only along the diagonal.
+//
+// The quadrant is taken in strips of eight rows. Below the diagonal a row is
+// done two pixels a register once the row before it is complete. Above it
+// the strip advances one column a step, its eight pixels of a column four
+// registers wide: each needs only the column before, whose results stay in
+// the registers, so a step reads the picture only for the pixels it
+// replaces. Row i of the strip joins at the step after the one where its
+// diagonal pixel is done. Walking down columns of the whole quadrant instead
+// would touch rows 2048 bytes apart, which share a handful of cache sets.
+// Pixels whose neighbours may lie outside the quadrant or the picture (the
+// first of each row, the row above the strip) are read with bounds checks.
 template <class Kernel>
 void FxRadial::applyQuadrantFast(int stepX, int stepY, const Kernel& kernel)
 {
+    constexpr int K = 8;
     const int w = m_width;
     const int h = m_height;
     const size_t stride = static_cast<size_t>(w);
@@ -283,7 +288,6 @@ void FxRadial::applyQuadrantFast(int stepX, int stepY, const Kernel& kernel)
         return Simd::widenLow(Simd::load1(rowAt(y) + x));
     };
 
-    // One pixel by itself; gives its new channels in 16-bit lanes.
     auto single = [&](int dx, int dy) {
         const int x = firstX + stepX * dx;
         const int y = firstY + stepY * dy;
@@ -294,77 +298,86 @@ void FxRadial::applyQuadrantFast(int stepX, int stepY, const Kernel& kernel)
         const __m128i m = _mm_set1_epi16(static_cast<short>(m_pWeights[static_cast<size_t>(dy) * stride + dx]));
         const __m128i r = kernel(a, d, at(x, y), m);
         Simd::store1(rowAt(y) + x, _mm_packus_epi16(r, r));
-        return r;
     };
 
-    // The results of the column before (entry dy: four 16-bit channels) are
-    // read from here rather than from the picture, and the new column is
-    // written to the picture only once it is complete: loads from rows that
-    // are 4096 bytes apart would otherwise wait on the stores just made.
-    uint16_t* previous = m_pColumnWork;
-    uint16_t* current = m_pColumnWork + 4 * static_cast<size_t>(h);
-    auto keep = [](uint16_t* column, int dy, __m128i r) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(column + 4 * dy), r);
+    // Row dy up to the diagonal: (dx, dy) for dx <= min(dy, columns - 1).
+    auto belowDiagonal = [&](int dy) {
+        const int count = std::min(dy + 1, columns);
+        const int y = firstY + stepY * dy;
+        uint32_t* row = rowAt(y);
+        const int32_t* weights = m_pWeights + static_cast<size_t>(dy) * stride;
+        single(0, dy);
+        int dx = 1;
+        if (dy >= 1) {
+            const uint32_t* closer = rowAt(y - stepY);
+            for (; dx + 2 <= count; dx += 2) {
+                // Words pairX and pairX + 1 hold dx and dx + 1, in this order
+                // on the right and the other way round on the left.
+                const int pairX = stepX > 0 ? firstX + dx : firstX - dx - 1;
+                const __m128i t = Simd::widenLow(Simd::load2(row + pairX));
+                const __m128i a = Simd::widenLow(Simd::load2(closer + pairX));
+                const __m128i d = Simd::widenLow(Simd::load2(closer + pairX - stepX));
+                const __m128i two = Simd::load2(reinterpret_cast<const uint32_t*>(weights + dx));
+                const __m128i ordered = stepX > 0 ? two : _mm_shuffle_epi32(two, _MM_SHUFFLE(3, 2, 0, 1));
+                const __m128i r = kernel(a, d, t, Simd::broadcastPair(ordered));
+                Simd::store2(row + pairX, _mm_packus_epi16(r, r));
+            }
+        }
+        for (; dx < count; ++dx)
+            single(dx, dy);
     };
 
-    const int shells = std::max(columns, rows);
-    for (int L = 0; L < shells; ++L) {
-        // Column L above the diagonal: (L, dy) for dy < min(L, rows).
-        if (L >= 1 && L < columns) {
-            const int count = std::min(L, rows);
-            const int x = firstX + stepX * L;
-            const uint16_t* weights = m_pColumnWeights + static_cast<size_t>(L) * static_cast<size_t>(h);
-            keep(current, 0, single(L, 0));
-            int dy = 1;
-            for (; dy + 2 <= count; dy += 2) {
-                const int y0 = firstY + stepY * dy;
-                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(previous + 4 * dy));
-                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(previous + 4 * (dy - 1)));
+    for (int dy0 = 0; dy0 < rows; dy0 += K) {
+        const int strip = std::min(K, rows - dy0);
+        // Step j does column dy0 + 1 + j above the diagonal.
+        const int steps = std::max(0, columns - dy0 - 1);
+        uint32_t* rowOf[K];
+        for (int i = 0; i < K; ++i)
+            rowOf[i] = rowAt(firstY + stepY * (dy0 + std::min(i, strip - 1)));
+        // The strip's last results, rows 2p and 2p + 1 in register p.
+        __m128i state[K / 2];
+        for (__m128i& v : state)
+            v = _mm_setzero_si128();
+
+        for (int j = 0; j < std::max(strip, steps); ++j) {
+            if (j < strip)
+                belowDiagonal(dy0 + j);
+            if (j >= steps)
+                continue;
+            const int x = firstX + stepX * (dy0 + 1 + j);
+            const int active = std::min(j + 1, strip);
+            if (j < strip) {
+                // Row j joins: its axis neighbour is its diagonal pixel.
+                const __m128i diagonal = Simd::widenLow(Simd::load1(rowOf[j] + x - stepX));
+                __m128i& v = state[j / 2];
+                if (j % 2 == 0)
+                    v = _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(v), _mm_castsi128_pd(diagonal)));
+                else
+                    v = _mm_unpacklo_epi64(v, diagonal);
+            }
+            const __m128i above = at(x - stepX, firstY + stepY * (dy0 - 1));
+            const __m128i m8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                m_pColumnWeights + static_cast<size_t>(dy0 + 1 + j) * static_cast<size_t>(h) + dy0));
+            const __m128i m4lo = _mm_unpacklo_epi16(m8, m8);
+            const __m128i m4hi = _mm_unpackhi_epi16(m8, m8);
+            const __m128i weights[K / 2] = {_mm_unpacklo_epi32(m4lo, m4lo), _mm_unpackhi_epi32(m4lo, m4lo),
+                                            _mm_unpacklo_epi32(m4hi, m4hi), _mm_unpackhi_epi32(m4hi, m4hi)};
+            // From the last pair down, so that each diagonal neighbour (the
+            // row above, one column back) is still last step's result.
+            for (int p = (active - 1) / 2; p >= 0; --p) {
+                const __m128i d = p == 0 ? _mm_unpacklo_epi64(above, state[0])
+                                         : _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(state[p - 1]),
+                                                                           _mm_castsi128_pd(state[p]), 1));
                 const __m128i t = Simd::widenLow(
-                    _mm_unpacklo_epi32(Simd::load1(rowAt(y0) + x), Simd::load1(rowAt(y0 + stepY) + x)));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(current + 4 * dy), kernel(a, d, t, weightPair(weights + dy)));
-            }
-            const int pairsEnd = dy;
-            if (dy < count)
-                keep(current, dy, single(L, dy));
-            for (dy = 1; dy < pairsEnd; dy += 2) {
-                const int y0 = firstY + stepY * dy;
-                const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(current + 4 * dy));
+                    _mm_unpacklo_epi32(Simd::load1(rowOf[2 * p] + x), Simd::load1(rowOf[2 * p + 1] + x)));
+                const __m128i r = kernel(state[p], d, t, weights[p]);
+                state[p] = r;
                 const __m128i packed = _mm_packus_epi16(r, r);
-                Simd::store1(rowAt(y0) + x, packed);
-                Simd::store1(rowAt(y0 + stepY) + x, _mm_srli_si128(packed, 4));
+                Simd::store1(rowOf[2 * p] + x, packed);
+                if (2 * p + 1 < active)
+                    Simd::store1(rowOf[2 * p + 1] + x, _mm_srli_si128(packed, 4));
             }
         }
-        // Row L up to the diagonal: (dx, L) for dx <= min(L, columns - 1).
-        if (L < rows) {
-            const int count = std::min(L + 1, columns);
-            const int y = firstY + stepY * L;
-            uint32_t* row = rowAt(y);
-            const uint32_t* closer = L >= 1 ? rowAt(y - stepY) : nullptr;
-            const int32_t* weights = m_pWeights + static_cast<size_t>(L) * stride;
-            single(0, L);
-            int dx = 1;
-            if (closer) {
-                for (; dx + 2 <= count; dx += 2) {
-                    // Words pairX and pairX + 1 hold dx and dx + 1, in this
-                    // order on the right and the other way round on the left.
-                    const int pairX = stepX > 0 ? firstX + dx : firstX - dx - 1;
-                    const __m128i t = Simd::widenLow(Simd::load2(row + pairX));
-                    const __m128i a = Simd::widenLow(Simd::load2(closer + pairX));
-                    const __m128i d = Simd::widenLow(Simd::load2(closer + pairX - stepX));
-                    const __m128i two = Simd::load2(reinterpret_cast<const uint32_t*>(weights + dx));
-                    const __m128i ordered = stepX > 0 ? two : _mm_shuffle_epi32(two, _MM_SHUFFLE(3, 2, 0, 1));
-                    const __m128i r = kernel(a, d, t, Simd::broadcastPair(ordered));
-                    Simd::store2(row + pairX, _mm_packus_epi16(r, r));
-                }
-            }
-            for (; dx < count; ++dx)
-                single(dx, L);
-            // The diagonal pixel ends column L for the column after it.
-            if (L < columns)
-                keep(current, L, Simd::widenLow(Simd::load1(row + firstX + stepX * L)));
-        }
-        std::swap(previous, current);
     }
 }
 
@@ -403,7 +416,7 @@ void FxRadial::applyWith([[maybe_unused]] bool fast)
     m_selfGain = static_cast<int>((1.0 - strength) * 256.0);
 
 #if PLAYER_SIMD_SSE2
-    if (fast && m_pColumnWeights && m_pColumnWork) {
+    if (fast && m_pColumnWeights) {
         if (m_mode == 0)
             applyFast(PackedRadial14(static_cast<int>((1.0 - strength) * 16384.0),
                                      static_cast<int>((strength + brightness) * 16384.0)));

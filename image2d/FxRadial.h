@@ -53,12 +53,10 @@ private:
     int m_height = 0;
     CImage32* m_pScreen = nullptr;
     int32_t* m_pWeights = nullptr;
-    // The same weights column by column (entry (dx, dy) at dx * height + dy),
-    // for the packed pass that walks columns.
+    // The same weights column by column (entry (dx, dy) at dx * height + dy,
+    // then eight spare zero entries), for the packed pass, which reads eight
+    // rows of a column at once.
     uint16_t* m_pColumnWeights = nullptr;
-    // Two columns of results, 16-bit channels (four words a pixel): the
-    // column being computed and the one before it.
-    uint16_t* m_pColumnWork = nullptr;
     float m_strength = 0.9f;
     float m_brightness = 0.08f;
     int m_prevGain = 0;
