@@ -128,7 +128,16 @@ public:
     const char* getName() const { return m_name; }
 
     // --- file loading (ImageLoad.cpp) ---
-    void load(const char* fileName);
+    // Loads a BMP or TGA picture, chosen by the name's last three letters;
+    // 1 on success, 0 on failure (reported; the image is left as read so far).
+    int load(const char* fileName);
+
+private:
+    int loadBMP(const char* fileName);   // BmpReader.cpp
+    int loadTGA(const char* fileName);   // TgaReader.cpp
+    // Allocates the picture of a file whose remaining data is dataBytes long;
+    // refuses sizes no such file can describe.
+    bool allocatePicture(uint32_t width, uint32_t height, uint64_t dataBytes);
     // --- end of file loading ---
 
 private:

@@ -110,6 +110,9 @@ bool DirectDrawDisplay::createBufferSurface()
     m_pTexture = SDL_CreateTexture(m_pPrimary, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, m_width, m_height);
     if (!m_pTexture)
         return false;
+    // Full screen scales by odd factors (640 to 1024 is 1.6): smooth rather
+    // than unevenly doubled pixels.
+    SDL_SetTextureScaleMode(m_pTexture, SDL_ScaleModeLinear);
     m_backBuffer.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), 0u);
     m_locked = false;
     return true;
@@ -224,6 +227,12 @@ void DirectDrawDisplay::toggleFullScreen()
         initWindowed();
     } else {
         m_fullScreen = true;
+        SDL_Window* window = m_pWindow ? m_pWindow->getSdlWindow() : nullptr;
+        SDL_DisplayMode mode;
+        if (window && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+            SDL_SetWindowPosition(window, 0, 0);
+            SDL_SetWindowSize(window, mode.w, mode.h);
+        }
         initFullScreen();
     }
 }

@@ -114,7 +114,7 @@ bool PlayerShell::loadScript(const char* path)
         changed = FileTools::setCurrentDirectory(dir);
 
     m_pScriptEngine = new ScriptEngine();
-    m_pScriptEngine->setWindow(&m_window);
+    m_pScriptEngine->setWindow(m_window.getSdlWindow());
     m_pScriptEngine->load(name.isNull() ? "" : name.getName());
 
     if (changed && haveRemembered)

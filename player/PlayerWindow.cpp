@@ -23,9 +23,16 @@ bool PlayerWindow::create(const char* title, int width, int height, bool fullScr
     int x = 100;
     int y = 100;
     if (fullScreen) {
+        // At (0, 0) with the screen's size: even where nothing manages the
+        // windows (a bare X server), the window then covers the screen.
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         x = 0;
         y = 0;
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+            width = mode.w;
+            height = mode.h;
+        }
     }
     m_pWindow = SDL_CreateWindow(title, x, y, width, height, flags);
     if (!m_pWindow) {

@@ -87,7 +87,16 @@ public:
     static constexpr int MAX_NB_LAYER_OPERATION = 5000;
 
     int getMusicOffset() const { return m_musicOffset; }
+    SoundManager* getSoundManager() const { return m_pSoundManager.get(); }
+    int getNbController() const { return m_controllers.size(); }
     int getNbImage() const { return m_images.size(); }
+    int getNbRessource2D() const { return m_ressources2D.size(); }
+    int getNbRessource3D() const { return m_ressources3D.size(); }
+    int getNbSkyBox() const { return m_skyBoxes.size(); }
+    int getNbImageData() const { return m_imageData.size(); }
+    int getNb2DDesc() const { return m_2DDescs.size(); }
+    int getNb3DDesc() const { return m_3DDescs.size(); }
+    int getNbSkyBoxDesc() const { return m_skyBoxDescs.size(); }
     int getNbMix() const { return m_mixes.size(); }
     int getNbEffect() const { return m_effects.size(); }
     int getNbMixDesc() const { return m_mixDescs.size(); }
@@ -132,7 +141,7 @@ private:
 
     void* m_window = nullptr;
     int m_musicOffset = 0;
-    SoundManager* m_pSoundManager = nullptr;  // owned
+    std::unique_ptr<SoundManager> m_pSoundManager;
     uint32_t m_startTick = 0;
     ScriptArray<ScriptLayerDim> m_layerDims;
     ScriptControllerManager m_controllerManager;

@@ -2,7 +2,7 @@
 #include "image2d/CImage32.h"
 #include "script/ScriptEngine.h"
 #include "support/ScriptText.h"
-#include "support/TempFolder.h"
+#include "support/LoadedScript.h"
 
 #include <gtest/gtest.h>
 
@@ -24,28 +24,7 @@ const std::string kTwoLayers = scriptText({
      "desc: FRONT 1 0 10000 c 9 9 9\n"},
 });
 
-struct Loaded {
-    TempFolder dir;
-    ScriptEngine engine;
-    CImage32Buffered output{512, 256};
-    int clock = 0;
-
-    explicit Loaded(const std::string& script)
-    {
-        TempFolder::makeFile("show.kscx", script);
-        std::string path = dir.path() + "/show.kscx";
-        engine.setClockOverride([this] { return clock; });
-        engine.load(path.c_str());
-        engine.start();
-    }
-
-    uint32_t renderAt(int t, int x = 5, int y = 7)
-    {
-        clock = t;
-        engine.render(&output);
-        return output.getPixels()[x + y * output.getWidth()];
-    }
-};
+using Loaded = LoadedScript;
 
 }  // namespace
 
