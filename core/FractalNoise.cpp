@@ -30,16 +30,19 @@ float FractalNoise::fBm(float x, float H, float lacunarity, float octaves)
     if (H != 0.0f)
         setExponents(H, lacunarity, octaves);
 
-    // The whole octaves, then the fraction of the next one with its own weight,
-    // which setExponents has filled for the same octaves.
-    const float whole = std::trunc(octaves);
+    // Every i below octaves is a whole octave (2.5 runs i = 0, 1, 2); the
+    // fraction then takes one octave more at the entry the loop stopped on.
+    // That entry may lie beyond what setExponents just filled and then holds
+    // an older weight, as the sums of the shows were made with. With octaves
+    // at most MAX_OCTAVES the loop ends by i = MAX_OCTAVES, the table's last
+    // entry; a NaN runs no octave at all.
     float value = 0.0f;
     int i = 0;
-    for (; i < whole; ++i) {
+    for (; i < octaves; ++i) {
         value += noise1(x) * m_exponent[i];
         x = x * lacunarity;
     }
-    const float remainder = octaves - whole;
+    const float remainder = octaves - std::trunc(octaves);
     if (remainder != 0.0f)
         value += remainder * noise1(x) * m_exponent[i];
     return value;

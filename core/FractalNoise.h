@@ -14,9 +14,12 @@ public:
     // Octaves above MAX_OCTAVES are taken as MAX_OCTAVES.
     void setExponents(float H, float lacunarity, float octaves);
 
-    // Sum of noise1 over the whole octaves plus the fraction of octaves times
-    // the next octave (2.5 octaves: two and half of a third). H 0 keeps the weights of the last setExponents; any other H
-    // rebuilds them first. Octaves above MAX_OCTAVES are taken as MAX_OCTAVES.
+    // Sum of noise1 over octaves i = 0, 1, ... while i < octaves, then the
+    // fraction of octaves times one more octave with the weight of the entry
+    // the loop stopped at (2.5 octaves: three whole octaves and half of a
+    // fourth, whose weight is whatever the table holds there). H 0 keeps the
+    // weights of the last setExponents; any other H rebuilds them first.
+    // Octaves above MAX_OCTAVES are taken as MAX_OCTAVES.
     float fBm(float x, float H, float lacunarity, float octaves);
 
     float getExponent(int octave) const { return m_exponent[octave]; }

@@ -5,6 +5,8 @@
 #include "image2d/CImage32.h"
 #include "script/ScriptRessource.h"
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 RenderData::~RenderData() = default;
@@ -67,4 +69,13 @@ void RenderData3DDesc::setController(KECXController* controller)
     }
     // The scene becomes the controller's target once scenes exist.
     m_pController = controller;
+}
+
+float RenderDataDesc::sceneFrame(int offset, int localTime, float frameCount)
+{
+    double frames = static_cast<double>(static_cast<int64_t>(offset) + localTime) * 0.001 * 30.0;
+    // A scene without frames stays on its first.
+    if (!(frameCount > 0.0f))
+        return 0.0f;
+    return static_cast<float>(std::fmod(frames, static_cast<double>(frameCount)));
 }

@@ -150,7 +150,7 @@ void ScriptEffectHVBlur::apply(CImage32* destination)
 
 ScriptEffectDemoSpe01::ScriptEffectDemoSpe01()
     : ScriptEffect("DEMOSPE01"), m_pBlur(std::make_unique<FxHVBlur>(512, 256)),
-      m_pNoise(std::make_unique<FractalNoise>())
+      m_pNoise(std::make_unique<FractalNoise>()), m_tickSource(&Clock::tickCountMs)
 {
 }
 
@@ -160,24 +160,31 @@ void ScriptEffectDemoSpe01::apply(CImage32* destination)
 {
     if (!destination)
         return;
+    // The blur only takes a 512x256 layer; any other is refused (with the
+    // blur's warning) and left as it is.
     m_pBlur->setScreen(destination);
     if (m_pBlur->getScreen() != destination)
         return;
     if (m_mode != 0 && m_mode != 1)
         return;
-    int height = destination->getHeight();
-    // The wave's time term is computed once per apply, as a float.
-    float wavePhase = static_cast<float>(Clock::tickCountMs()) * 0.001f * 3.1415927f;
+    const int height = destination->getHeight();
+    // The wave's time term is read once per apply and kept as a float; the
+    // products before a truncation are formed in double, as the extended
+    // precision of the machine the shows were made on formed them.
+    const float wavePhase =
+        static_cast<float>(static_cast<double>(m_tickSource ? m_tickSource() : 0u) * 0.001 * 3.1415927);
+    const double noiseBase = static_cast<double>(noisePermutation[0]);
     for (int y = 0; y < height; ++y) {
         int size;
         if (m_mode == 0) {
-            float x = static_cast<float>(noisePermutation[0]) +
-                      (static_cast<float>(y) + m_phase) * 0.00062469f;
-            float v = std::fabs(m_pNoise->fBm(x, 0.067466f, 2.0f, 6.0f)) * 200.0f;
-            size = truncateClamped(v * m_intensity, -65536, 65536);
+            float rowPhase = static_cast<float>(y) + m_phase;
+            float x = static_cast<float>(noiseBase + static_cast<double>(rowPhase) * 0.00062469);
+            double v = std::fabs(static_cast<double>(m_pNoise->fBm(x, 0.067466f, 2.0f, 6.0f))) * 200.0;
+            size = truncateClamped(v * static_cast<double>(m_intensity), -65536, 65536);
         } else {
-            float angle = static_cast<float>(y) / static_cast<float>(height) * 25.132742f + wavePhase;
-            size = truncateClamped(std::cos(static_cast<double>(angle)) * 33.0 + 14.0, -65536, 65536);
+            double angle = static_cast<double>(y) / static_cast<double>(height) * 25.132742 +
+                           static_cast<double>(wavePhase);
+            size = truncateClamped(std::cos(angle) * 33.0 + 14.0, -65536, 65536);
         }
         if (size > 1) {
             m_pBlur->setSize(size);

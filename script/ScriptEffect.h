@@ -4,6 +4,7 @@
 
 #include "script/ScriptObject.h"
 
+#include <cstdint>
 #include <memory>
 
 class CImage32;
@@ -29,6 +30,10 @@ public:
     ~ScriptEffectDemoSpe01() override;
     void apply(CImage32* destination) override;
 
+    // The wave follows the system tick count; a test can put its own clock here.
+    using TickSource = uint32_t (*)();
+    void setTickSource(TickSource source) { m_tickSource = source; }
+
     float m_phase = 0.0f;
     float m_intensity = 1.0f;
     int m_mode = 0;
@@ -36,6 +41,7 @@ public:
 private:
     std::unique_ptr<FxHVBlur> m_pBlur;
     std::unique_ptr<FractalNoise> m_pNoise;
+    TickSource m_tickSource;
 };
 
 // "COLOR": one of eight whole-image colour operations.

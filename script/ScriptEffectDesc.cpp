@@ -1,3 +1,5 @@
+// The effect descriptors: each apply copies all of its values into the shared
+// effect (an effect given to a descriptor of another kind counts as none).
 #include "script/ScriptEffectDesc.h"
 
 #include "core/Messages.h"
@@ -29,7 +31,7 @@ void ScriptEffectDemoSpe01Desc::setController(KECXController* controller)
 
 void ScriptEffectDemoSpe01Desc::apply(CImage32* destination)
 {
-    auto* effect = static_cast<ScriptEffectDemoSpe01*>(m_pEffect);
+    auto* effect = dynamic_cast<ScriptEffectDemoSpe01*>(m_pEffect);
     if (!effect)
         return;
     effect->m_mode = m_mode;
@@ -48,7 +50,7 @@ void ScriptEffectColorDesc::setController(KECXController* controller)
 
 void ScriptEffectColorDesc::apply(CImage32* destination)
 {
-    auto* effect = static_cast<ScriptEffectColor*>(m_pEffect);
+    auto* effect = dynamic_cast<ScriptEffectColor*>(m_pEffect);
     if (!effect)
         return;
     // Updated before the copy: the colour acts in the same frame.
@@ -63,7 +65,7 @@ void ScriptEffectColorDesc::apply(CImage32* destination)
 
 void ScriptEffectRadialDesc::apply(CImage32* destination)
 {
-    auto* effect = static_cast<ScriptEffectRadial*>(m_pEffect);
+    auto* effect = dynamic_cast<ScriptEffectRadial*>(m_pEffect);
     if (!effect)
         return;
     effect->m_strength = m_strength;
@@ -76,7 +78,7 @@ void ScriptEffectRadialDesc::apply(CImage32* destination)
 
 void ScriptEffectEmbossDesc::apply(CImage32* destination)
 {
-    auto* effect = static_cast<ScriptEffectEmboss*>(m_pEffect);
+    auto* effect = dynamic_cast<ScriptEffectEmboss*>(m_pEffect);
     if (!effect)
         return;
     effect->setStrength(m_strength);
@@ -86,7 +88,7 @@ void ScriptEffectEmbossDesc::apply(CImage32* destination)
 
 void ScriptEffectHVBlurDesc::apply(CImage32* destination)
 {
-    auto* effect = static_cast<ScriptEffectHVBlur*>(m_pEffect);
+    auto* effect = dynamic_cast<ScriptEffectHVBlur*>(m_pEffect);
     if (!effect)
         return;
     effect->setSize(m_size);

@@ -3,6 +3,7 @@
 
 #include "core/Clock.h"
 #include "core/Messages.h"
+#include "core/SoundManager.h"
 #include "image2d/CImage32.h"
 #include "script/ScriptScanner.h"
 
@@ -15,6 +16,7 @@ ScriptEngine::ScriptEngine() = default;
 ScriptEngine::~ScriptEngine()
 {
     // Freed in the order the engine has always used; nothing is used while freeing.
+    m_pSoundManager.reset();
     m_layerDims.release();
     m_controllers.release();
     m_images.release();
@@ -79,6 +81,11 @@ void ScriptEngine::load(const char* path)
 
 void ScriptEngine::start()
 {
+    if (m_pSoundManager) {
+        // A stream starts at the script's offset; a module always at its start.
+        m_pSoundManager->setTime(m_musicOffset);
+        m_pSoundManager->play();
+    }
     m_startTick = Clock::tickCountMs();
 }
 
@@ -86,6 +93,8 @@ int ScriptEngine::getTime() const
 {
     if (m_clockOverride)
         return m_clockOverride();
+    if (m_pSoundManager)
+        return m_pSoundManager->getTime();
     // The tick count wraps; the difference in unsigned arithmetic stays right.
     return static_cast<int>(Clock::tickCountMs() - m_startTick);
 }

@@ -87,6 +87,7 @@ public:
     static constexpr int MAX_NB_LAYER_OPERATION = 5000;
 
     int getMusicOffset() const { return m_musicOffset; }
+    SoundManager* getSoundManager() const { return m_pSoundManager.get(); }
     int getNbController() const { return m_controllers.size(); }
     int getNbImage() const { return m_images.size(); }
     int getNbRessource2D() const { return m_ressources2D.size(); }
@@ -140,7 +141,7 @@ private:
 
     void* m_window = nullptr;
     int m_musicOffset = 0;
-    SoundManager* m_pSoundManager = nullptr;  // owned
+    std::unique_ptr<SoundManager> m_pSoundManager;
     uint32_t m_startTick = 0;
     ScriptArray<ScriptLayerDim> m_layerDims;
     ScriptControllerManager m_controllerManager;

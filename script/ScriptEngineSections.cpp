@@ -2,6 +2,7 @@
 // finds its opening tag forward from where the previous section stopped.
 #include "script/ScriptEngine.h"
 
+#include "core/SoundManager.h"
 #include "effectctl/KECXController.h"
 #include "image2d/CImage32.h"
 #include "script/LineScanner.h"
@@ -72,9 +73,14 @@ void ScriptEngine::readMusic(ScriptScanner& scanner)
         return;
     std::string line;
     if (scanner.searchExpressionLine("file:", line)) {
-        std::string key, file;
+        std::string key, file = "NULL";
         LineScanner(line).word(key).word(file);
-        // Playing the music arrives with the sound manager.
+        if (file != "NULL") {
+            StringC path(file.c_str());
+            path.findFile();
+            m_pSoundManager = std::make_unique<SoundManager>();
+            m_pSoundManager->load(path.getName());
+        }
     }
     if (scanner.searchExpressionLine("offset:", line)) {
         std::string key;

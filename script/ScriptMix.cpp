@@ -1,10 +1,13 @@
+// The BLIT mix: the same-size blend dispatch with the values its descriptor
+// last copied in.
 #include "script/ScriptMix.h"
 
 #include "image2d/CImage32.h"
 
 void ScriptMixBlit::setOpacity(float opacity)
 {
-    if (opacity < 0.0f)
+    // A NaN from a controller's expression counts as 0: nothing is drawn.
+    if (!(opacity > 0.0f))
         opacity = 0.0f;
     if (opacity > 1.0f)
         opacity = 1.0f;

@@ -1,3 +1,5 @@
+// The BLIT mix descriptor: copies its values into the shared mix, then runs
+// its controller, then mixes.
 #include "script/ScriptMixDesc.h"
 
 #include "core/Messages.h"
@@ -21,8 +23,9 @@ void ScriptMixBlitDesc::setController(KECXController* controller)
 
 void ScriptMixBlitDesc::setMix(ScriptMix* mix)
 {
-    // Only BLIT mixes get a BLIT descriptor: the reader chooses the kind by type.
-    m_pMix = static_cast<ScriptMixBlit*>(mix);
+    // The reader gives a BLIT descriptor only BLIT mixes; any other kind is
+    // taken as no mix rather than misread.
+    m_pMix = dynamic_cast<ScriptMixBlit*>(mix);
 }
 
 void ScriptMixBlitDesc::apply(CImage32* destination, CImage32* source)

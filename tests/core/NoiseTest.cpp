@@ -291,20 +291,48 @@ TEST_F(NoiseTest, ExponentsAreSpectralWeights)
 TEST_F(NoiseTest, FractalSumOverOctaves)
 {
     const float x = 3.3f;
-    // Octaves 2.5, H 1, lacunarity 2: weights 1, 1/2, 1/4; two octaves and half of a third.
-    const float expected = noise1(x) * 1.0f + noise1(2 * x) * 0.5f + 0.5f * noise1(4 * x) * 0.25f;
+    // Octaves 2.5, H 1, lacunarity 2. setExponents fills entries 0..floor(2.5) = 0..2
+    // with 1, 1/2, 1/4. The loop runs i = 0, 1, 2 (each below 2.5): three whole
+    // octaves at x, 2x, 4x. It leaves i = 3 and x = 8x, so the remainder
+    // 2.5 - 2 = 0.5 adds 0.5 * noise1(8x) * entry 3. Entry 3 was not refilled:
+    // it still holds the construction's weight 2^(-0.875 * 3) = 2^-2.625.
+    const float entry3 = static_cast<float>(std::pow(2.0, -2.625));
+    const float expected = noise1(x) * 1.0f + noise1(2 * x) * 0.5f + noise1(4 * x) * 0.25f +
+                           0.5f * noise1(8 * x) * entry3;
     EXPECT_NEAR(noise->fBm(x, 1.0f, 2.0f, 2.5f), expected, 1e-6);
     EXPECT_EQ(noise->getH(), 1.0f);
 
-    // Octaves 0 give 0.
+    // Octaves 0: no i is below 0 and the remainder is 0.
     EXPECT_EQ(noise->fBm(x, 1.0f, 2.0f, 0.0f), 0.0f);
 
-    // H 0 keeps the last weights: those of H 1 above, now over three whole octaves.
+    // Octaves 0.5: the loop runs i = 0 only (0 < 0.5), then half of an octave
+    // at 2x with entry 1, which the H 1 rebuild for 0.5 octaves (entry 0 only)
+    // left at 1/2 from the call above.
+    EXPECT_NEAR(noise->fBm(x, 1.0f, 2.0f, 0.5f), noise1(x) + 0.5f * noise1(2 * x) * 0.5f, 1e-6);
+
+    // H 0 keeps the last weights: those of H 1 above, over three whole octaves.
     const float kept = noise1(x) + noise1(2 * x) * 0.5f + noise1(4 * x) * 0.25f;
     EXPECT_NEAR(noise->fBm(x, 0.0f, 2.0f, 3.0f), kept, 1e-6);
 
     // Octaves above the table's capacity count as its capacity.
     EXPECT_EQ(noise->fBm(x, 0.5f, 2.0f, 70.5f), noise->fBm(x, 0.5f, 2.0f, 50.0f));
+}
+
+TEST(Noise, FractalSumRemainderStopsAtTheLastWeight)
+{
+    FractalNoise noise;
+    const float x = 0.3f;
+    // Octaves 49.5: setExponents fills entries 0..49, the loop runs i = 0..49
+    // (fifty octaves) and the remainder reads entry 50, the table's last. On a
+    // fresh table the construction filled entries 0..6 only, so entry 50 is
+    // still 0 and the sum equals the fifty whole octaves of octaves 50, taken
+    // afterwards (which also fills entry 50).
+    const float withRemainder = noise.fBm(x, 0.5f, 2.0f, 49.5f);
+    EXPECT_EQ(noise.getExponent(FractalNoise::MAX_OCTAVES), 0.0f);
+    EXPECT_EQ(withRemainder, noise.fBm(x, 0.5f, 2.0f, 50.0f));
+
+    // A NaN count runs no octave; only the NaN remainder term, at entry 0, is left.
+    EXPECT_TRUE(std::isnan(noise.fBm(x, 0.5f, 2.0f, std::numeric_limits<float>::quiet_NaN())));
 }
 
 TEST(Noise, FreshFractalNoiseUsesTheConstructionWeights)

@@ -61,12 +61,12 @@ std::vector<uint32_t> handFramePixels(uint32_t k)
 
 TEST_F(CAviTest, DecodesEveryFrameToTheStoredPixels)
 {
-    testdata::AviSpec spec;
-    spec.width = 3;
-    spec.height = 2;
+    testdata::AviContent video;
+    video.width = 3;
+    video.height = 2;
     for (uint8_t k = 0; k < 10; ++k)
-        spec.frames.push_back(handFrame(k));
-    CAvi avi(write("clip.avi", testdata::makeAvi(spec)).c_str());
+        video.frames.push_back(handFrame(k));
+    CAvi avi(write("clip.avi", testdata::makeAvi(video)).c_str());
     EXPECT_EQ(sink.count(), 0u);
     ASSERT_EQ(avi.getNbFrame(), 10);
     EXPECT_EQ(avi.getWidth(), 3);
@@ -82,12 +82,12 @@ TEST_F(CAviTest, DecodesEveryFrameToTheStoredPixels)
 
 TEST_F(CAviTest, FrameIndexRepeatsTheVideo)
 {
-    testdata::AviSpec spec;
-    spec.width = 3;
-    spec.height = 2;
+    testdata::AviContent video;
+    video.width = 3;
+    video.height = 2;
     for (uint8_t k = 0; k < 10; ++k)
-        spec.frames.push_back(handFrame(k));
-    CAvi avi(write("loop.avi", testdata::makeAvi(spec)).c_str());
+        video.frames.push_back(handFrame(k));
+    CAvi avi(write("loop.avi", testdata::makeAvi(video)).c_str());
     ASSERT_EQ(avi.getNbFrame(), 10);
     // 25 modulo 10 is 5.
     EXPECT_EQ(avi.getFrame(25), avi.getFrame(5));
@@ -103,9 +103,9 @@ TEST_F(CAviTest, LargerFramesOfEveryWidthAreNotSheared)
     for (int width : {1, 2, 5, 16}) {
         SCOPED_TRACE(width);
         const int height = 7;
-        testdata::AviSpec spec;
-        spec.width = width;
-        spec.height = height;
+        testdata::AviContent video;
+        video.width = width;
+        video.height = height;
         std::vector<std::vector<uint32_t>> pictures;
         uint32_t state = 99;
         for (int k = 0; k < 3; ++k) {
@@ -115,9 +115,9 @@ TEST_F(CAviTest, LargerFramesOfEveryWidthAreNotSheared)
                 picture.push_back(state >> 8);
             }
             pictures.push_back(picture);
-            spec.frames.push_back(testdata::aviFrame24(width, height, picture));
+            video.frames.push_back(testdata::aviFrame24(width, height, picture));
         }
-        CAvi avi(write("w" + std::to_string(width) + ".avi", testdata::makeAvi(spec)).c_str());
+        CAvi avi(write("w" + std::to_string(width) + ".avi", testdata::makeAvi(video)).c_str());
         ASSERT_EQ(avi.getNbFrame(), 3);
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(pixelsOf(avi.getFrame(k)), pictures[k]) << "frame " << k;
@@ -127,11 +127,11 @@ TEST_F(CAviTest, LargerFramesOfEveryWidthAreNotSheared)
 
 TEST_F(CAviTest, AFrameStoredWithoutPictureShowsThePreviousOne)
 {
-    testdata::AviSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    spec.frames = {handFrame(1), Bytes{}, handFrame(3)};
-    CAvi avi(write("drop.avi", testdata::makeAvi(spec)).c_str());
+    testdata::AviContent video;
+    video.width = 3;
+    video.height = 2;
+    video.frames = {handFrame(1), Bytes{}, handFrame(3)};
+    CAvi avi(write("drop.avi", testdata::makeAvi(video)).c_str());
     EXPECT_EQ(sink.count(), 0u);
     ASSERT_EQ(avi.getNbFrame(), 3);
     EXPECT_EQ(pixelsOf(avi.getFrame(0)), handFramePixels(1));
@@ -142,11 +142,11 @@ TEST_F(CAviTest, AFrameStoredWithoutPictureShowsThePreviousOne)
 TEST_F(CAviTest, PathsAreResolvedAsWrittenOnWindows)
 {
     std::filesystem::create_directory(dir.file("video"));
-    testdata::AviSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    spec.frames = {handFrame(7)};
-    write("video/one.avi", testdata::makeAvi(spec));
+    testdata::AviContent video;
+    video.width = 3;
+    video.height = 2;
+    video.frames = {handFrame(7)};
+    write("video/one.avi", testdata::makeAvi(video));
     CAvi avi((dir.path() + "\\video\\one.avi").c_str());
     ASSERT_EQ(avi.getNbFrame(), 1);
     EXPECT_EQ(pixelsOf(avi.getFrame(3)), handFramePixels(7));
@@ -175,22 +175,22 @@ TEST_F(CAviTest, FileThatIsNoVideoCannotBeOpened)
 
 TEST_F(CAviTest, VideoWithoutFramesIsRefused)
 {
-    testdata::AviSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    CAvi avi(write("empty.avi", testdata::makeAvi(spec)).c_str());
+    testdata::AviContent video;
+    video.width = 3;
+    video.height = 2;
+    CAvi avi(write("empty.avi", testdata::makeAvi(video)).c_str());
     expectOnlyError("no frame");
     EXPECT_EQ(avi.getFrame(0), nullptr);
 }
 
 TEST_F(CAviTest, UnknownCompressionHasNoDecoder)
 {
-    testdata::AviSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    spec.compression = testdata::fourCC("QQ9Z");
-    spec.frames = {Bytes(24, 0x42), Bytes(24, 0x43)};
-    CAvi avi(write("odd.avi", testdata::makeAvi(spec)).c_str());
+    testdata::AviContent video;
+    video.width = 3;
+    video.height = 2;
+    video.compression = testdata::fourCC("QQ9Z");
+    video.frames = {Bytes(24, 0x42), Bytes(24, 0x43)};
+    CAvi avi(write("odd.avi", testdata::makeAvi(video)).c_str());
     expectOnlyError("can't get Frame");
     EXPECT_EQ(avi.getNbFrame(), 0);
     EXPECT_EQ(avi.getFrame(1), nullptr);
@@ -198,13 +198,55 @@ TEST_F(CAviTest, UnknownCompressionHasNoDecoder)
 
 TEST_F(CAviTest, HugeFrameSizeIsRefusedWithoutAllocating)
 {
-    testdata::AviSpec spec;
-    spec.width = 60000;
-    spec.height = 60000;
-    spec.frames = {handFrame(1)};
-    CAvi avi(write("huge.avi", testdata::makeAvi(spec)).c_str());
+    testdata::AviContent video;
+    video.width = 60000;
+    video.height = 60000;
+    video.frames = {handFrame(1)};
+    CAvi avi(write("huge.avi", testdata::makeAvi(video)).c_str());
     expectOnlyError("can't get Frame");
     EXPECT_EQ(avi.getFrame(0), nullptr);
+}
+
+TEST_F(CAviTest, CorruptedFilesDecodeOrReportButNeverReadOutOfBounds)
+{
+    testdata::AviContent video;
+    video.width = 3;
+    video.height = 2;
+    for (uint8_t k = 0; k < 4; ++k)
+        video.frames.push_back(handFrame(k));
+    const Bytes good = testdata::makeAvi(video);
+    uint32_t state = 77;
+    auto next = [&state](uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    for (int round = 0; round < 60; ++round) {
+        Bytes bytes = good;
+        int damage = 1 + static_cast<int>(next(4));
+        for (int d = 0; d < damage; ++d)
+            bytes[next(static_cast<uint32_t>(bytes.size()))] = static_cast<uint8_t>(next(256));
+        if (next(3) == 0)
+            bytes.resize(next(static_cast<uint32_t>(bytes.size())));
+        sink.clear();
+        std::string path = write("bad.avi", bytes);
+        CAvi avi(path.c_str());
+        if (avi.getNbFrame() > 0) {
+            EXPECT_EQ(sink.count(), 0u);
+            for (int k = 0; k < avi.getNbFrame(); ++k) {
+                const CImage32* frame = avi.getFrame(k);
+                ASSERT_NE(frame, nullptr);
+                ASSERT_EQ(frame->getWidth(), avi.getWidth());
+                ASSERT_EQ(frame->getHeight(), avi.getHeight());
+                for (size_t i = 0; i < frame->pixelCount(); ++i)
+                    ASSERT_EQ(frame->getPixels()[i] >> 24, 0u);
+            }
+        } else {
+            EXPECT_EQ(avi.getFrame(0), nullptr);
+            ASSERT_EQ(sink.count(), 1u);
+            const std::string& text = sink.messages()[0].text;
+            EXPECT_TRUE(text == "can't open file " + path || text == "no frame" || text == "can't get Frame") << text;
+        }
+    }
 }
 
 }  // namespace

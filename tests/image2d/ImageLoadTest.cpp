@@ -474,6 +474,66 @@ TEST_F(ImageLoad, ZeroDimensionsGiveAnEmptyPicture)
     EXPECT_EQ(sink.count(), 0u);
 }
 
+TEST_F(ImageLoad, CorruptedFilesLoadOrReportButNeverReadOutOfBounds)
+{
+    // Valid files of every kind, then seeded random damage: bytes overwritten
+    // (headers included) and the end cut off. Under the address sanitizer any
+    // read or write outside a buffer fails the test.
+    std::vector<uint32_t> picture;
+    for (int i = 0; i < 9 * 6; ++i)
+        picture.push_back(static_cast<uint32_t>(i % 4 == 0 ? 0x123456 : i * 0x010203));
+    std::vector<uint8_t> indices(picture.size());
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = static_cast<uint8_t>(i / 5);
+    std::vector<uint32_t> colours(256, 0x00445566);
+    struct Source {
+        const char* name;
+        Bytes bytes;
+    };
+    const std::vector<Source> sources = {
+        {"c.bmp", testdata::makeBmp24(9, 6, picture)},
+        {"c.tga", testdata::makeTga24(9, 6, picture, false)},
+        {"r.tga", testdata::makeTga24(9, 6, picture, true)},
+        {"p.tga", testdata::makeTga8(9, 6, colours, indices, false)},
+        {"q.tga", testdata::makeTga8(9, 6, colours, indices, true)},
+    };
+    uint32_t state = 2024;
+    auto next = [&state](uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    for (const Source& source : sources) {
+        for (int round = 0; round < 100; ++round) {
+            Bytes bytes = source.bytes;
+            int damage = 1 + static_cast<int>(next(6));
+            for (int d = 0; d < damage; ++d) {
+                // Headers are where lies do harm: aim half the damage at the first 60 bytes.
+                size_t at = next(2) ? next(60) : next(static_cast<uint32_t>(bytes.size()));
+                if (at < bytes.size())
+                    bytes[at] = static_cast<uint8_t>(next(256));
+            }
+            if (next(3) == 0)
+                bytes.resize(next(static_cast<uint32_t>(bytes.size())));
+            sink.clear();
+            std::string path = write(source.name, bytes);
+            CImage32FromData image;
+            int result = image.load(path.c_str());
+            EXPECT_TRUE(result == 0 || result == 1);
+            if (image.hasPixels()) {
+                EXPECT_GT(image.getWidth(), 0);
+                EXPECT_GT(image.getHeight(), 0);
+                EXPECT_LE(image.pixelCount(), bytes.size() * 64);
+                for (size_t i = 0; i < image.pixelCount(); ++i)
+                    ASSERT_EQ(image.getPixels()[i] >> 24, 0u) << "the fourth channel of a loaded pixel is 0";
+            }
+            for (const Message& m : sink.messages())
+                EXPECT_TRUE(m.text == "width uneven" || m.text == "cant load file " + path ||
+                            m.text == "file " + path + ": mode not supported")
+                    << m.text;
+        }
+    }
+}
+
 // --- files written by outside tools ---
 
 // Pictures written by ImageMagick and by Pillow are loaded and compared pixel

@@ -26,7 +26,7 @@ inline Bytes aviFrame24(int width, int height, const std::vector<uint32_t>& pixe
     return b;
 }
 
-struct AviSpec {
+struct AviContent {
     int width = 0;
     int height = 0;
     int framesPerSecond = 25;
@@ -40,7 +40,7 @@ inline uint32_t fourCC(const char* code)
            (static_cast<uint32_t>(code[2]) << 16) | (static_cast<uint32_t>(code[3]) << 24);
 }
 
-inline Bytes makeAvi(const AviSpec& spec)
+inline Bytes makeAvi(const AviContent& video)
 {
     auto chunk = [](const char* id, const Bytes& data) {
         Bytes b;
@@ -59,34 +59,34 @@ inline Bytes makeAvi(const AviSpec& spec)
     };
     auto append = [](Bytes& a, const Bytes& b) { a.insert(a.end(), b.begin(), b.end()); };
 
-    uint32_t frameCount = static_cast<uint32_t>(spec.frames.size());
+    uint32_t frameCount = static_cast<uint32_t>(video.frames.size());
     uint32_t largest = 0;
-    for (const Bytes& f : spec.frames)
+    for (const Bytes& f : video.frames)
         largest = std::max(largest, static_cast<uint32_t>(f.size()));
 
     Bytes avih;
-    putU32(avih, 1000000 / spec.framesPerSecond);
-    putU32(avih, largest * spec.framesPerSecond);
+    putU32(avih, 1000000 / video.framesPerSecond);
+    putU32(avih, largest * video.framesPerSecond);
     putU32(avih, 0);
     putU32(avih, 0x10);  // AVIF_HASINDEX
     putU32(avih, frameCount);
     putU32(avih, 0);
     putU32(avih, 1);  // streams
     putU32(avih, largest);
-    putU32(avih, static_cast<uint32_t>(spec.width));
-    putU32(avih, static_cast<uint32_t>(spec.height));
+    putU32(avih, static_cast<uint32_t>(video.width));
+    putU32(avih, static_cast<uint32_t>(video.height));
     for (int i = 0; i < 4; ++i)
         putU32(avih, 0);
 
     Bytes strh;
     putBytes(strh, "vids");
-    putU32(strh, spec.compression ? spec.compression : fourCC("DIB "));
+    putU32(strh, video.compression ? video.compression : fourCC("DIB "));
     putU32(strh, 0);  // flags
     putU16(strh, 0);  // priority
     putU16(strh, 0);  // language
     putU32(strh, 0);  // initial frames
     putU32(strh, 1);  // scale
-    putU32(strh, static_cast<uint32_t>(spec.framesPerSecond));
+    putU32(strh, static_cast<uint32_t>(video.framesPerSecond));
     putU32(strh, 0);  // start
     putU32(strh, frameCount);
     putU32(strh, largest);
@@ -94,16 +94,16 @@ inline Bytes makeAvi(const AviSpec& spec)
     putU32(strh, 0);           // sample size
     putU16(strh, 0);
     putU16(strh, 0);
-    putU16(strh, static_cast<uint32_t>(spec.width));
-    putU16(strh, static_cast<uint32_t>(spec.height));
+    putU16(strh, static_cast<uint32_t>(video.width));
+    putU16(strh, static_cast<uint32_t>(video.height));
 
     Bytes strf;
     putU32(strf, 40);
-    putU32(strf, static_cast<uint32_t>(spec.width));
-    putU32(strf, static_cast<uint32_t>(spec.height));
+    putU32(strf, static_cast<uint32_t>(video.width));
+    putU32(strf, static_cast<uint32_t>(video.height));
     putU16(strf, 1);
     putU16(strf, 24);
-    putU32(strf, spec.compression);
+    putU32(strf, video.compression);
     putU32(strf, largest);
     putU32(strf, 0);
     putU32(strf, 0);
@@ -118,7 +118,7 @@ inline Bytes makeAvi(const AviSpec& spec)
     // Index offsets count from the "movi" type code.
     Bytes movi;
     Bytes idx1;
-    for (const Bytes& f : spec.frames) {
+    for (const Bytes& f : video.frames) {
         putBytes(idx1, "00db");
         putU32(idx1, 0x10);  // AVIIF_KEYFRAME
         putU32(idx1, static_cast<uint32_t>(4 + movi.size()));

@@ -1,0 +1,33 @@
+// The linear and Hermite float tracks (types 1 and 2): (time, value) keys,
+// nothing to prepare.
+#pragma once
+
+#include "animation/Track.h"
+
+// What the two share: the keys and the simple setKey and getKey.
+class TrackFloatPlain : public TrackKeyed<TrackFloat, TrackKeyFloat> {
+public:
+    void prepare() override {}
+    void setKey(int index, float time, float value) override;
+    TrackKeyFloat getKey(int index) const override;
+
+protected:
+    using TrackKeyed::TrackKeyed;
+    // The first or last key's value, or the segment i and its u; false with
+    // the value set when no segment is involved (a warning when keyless).
+    bool findSegment(float t, float& value, int& segment, float& u) const;
+};
+
+class TrackFloatLinear : public TrackFloatPlain {
+public:
+    TrackFloatLinear() : TrackFloatPlain(TYPE_LINEAR) {}
+    float getValue(float t) override;
+};
+
+// Catmull-Rom on the key index: the tangent at key k is half the difference
+// of its neighbours' values, whatever the lengths of the intervals.
+class TrackFloatHermite : public TrackFloatPlain {
+public:
+    TrackFloatHermite() : TrackFloatPlain(TYPE_HERMITE) {}
+    float getValue(float t) override;
+};

@@ -1,0 +1,108 @@
+// Resources and the render data that draw them.
+#include "core/Messages.h"
+#include "image2d/CImage32.h"
+#include "script/RenderData.h"
+#include "script/ScriptEngine.h"
+#include "support/ImageWriters.h"
+#include "support/LoadedScript.h"
+#include "support/ScriptText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A 512x256 picture with one colour per quarter row band, top to bottom.
+std::vector<uint32_t> bands()
+{
+    std::vector<uint32_t> pixels(512 * 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 512; ++x)
+            pixels[static_cast<size_t>(y) * 512 + x] = 0x00102030u * static_cast<uint32_t>(1 + y / 64);
+    return pixels;
+}
+
+}  // namespace
+
+TEST(ScriptRessources, ImageFoundInASubfolderIsWrittenIntoItsLayer)
+{
+    RecordingSink sink;
+    TempFolder dir;
+    // The script names the picture without its folder and in another case:
+    // the search finds it below the script's folder.
+    TempFolder::makeFolder("data/maps");
+    testdata::writeFile(dir.path() + "/data/maps/pictures.tga", testdata::makeTga24(512, 256, bands(), true));
+    TempFolder::makeFile("show.kscx", scriptText({
+                                          {"LAYER_DIMENSION", "desc: full 512 256\n"},
+                                          {"IMAGE", "file: pic PICTURES.TGA\n"},
+                                          {"SCREEN_LAYER", "desc: out full\n"},
+                                          {"LAYER_MANAGER", "desc: out 1 0 100 w pic\n"},
+                                      }));
+    ScriptEngine engine;
+    engine.setClockOverride([] { return 10; });
+    engine.load("show.kscx");
+    for (const Message& m : sink.messages())
+        ADD_FAILURE() << m.caption << " " << m.text;
+    ASSERT_EQ(engine.getNbImage(), 1);
+    ASSERT_EQ(engine.getNbImageData(), 1);
+    CImage32* picture = engine.findImageBuffer("pic");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->getWidth(), 512);
+    CImage32Buffered out(512, 256);
+    engine.render(&out);
+    // Row 0 is in the first band, row 255 in the fourth: 0x00102030 * 4.
+    EXPECT_EQ(out.getPixels()[0], 0x00102030u);
+    EXPECT_EQ(out.getPixels()[255 * 512 + 511], 0x004080C0u);
+}
+
+TEST(ScriptRessources, ImageOfAnotherSizeIsRefusedByTheBlit)
+{
+    RecordingSink sink;
+    LoadedScript show(scriptText({
+        {"LAYER_DIMENSION", "desc: full 512 256\n"},
+        {"IMAGE", "file: pic nothing.JPG\n"},
+        {"SCREEN_LAYER", "desc: out full\n"},
+        {"LAYER_MANAGER", "desc: out 1 0 100 w pic\n"},
+    }));
+    EXPECT_EQ(sink.count(), 0u);
+    show.output.fill(0x00ABCDEF);
+    EXPECT_EQ(show.renderAt(10), 0x00ABCDEFu);
+    // A JPG gives an empty picture; the same-size blit refuses it, and its
+    // refusal is an error that ends the program.
+    ASSERT_EQ(sink.count(), 1u);
+    EXPECT_EQ(sink.messages()[0].caption, "CImage32FromData");
+    EXPECT_EQ(sink.messages()[0].text, "blit: must be same dimensions");
+    EXPECT_TRUE(isQuitPosted());
+}
+
+TEST(ScriptRessources, SceneFrameLoopsAtThirtyPerSecond)
+{
+    struct Case {
+        int offset, local;
+        float frames, expected;
+    } cases[] = {
+        {1000, 500, 100.0f, 45.0f},  // (1000 + 500) * 0.001 * 30 = 45
+        {1000, 500, 40.0f, 5.0f},    // fmod(45, 40)
+        {0, 100, 10.0f, 3.0f},       // 3 frames in 100 ms
+        {0, 0, 0.0f, 0.0f},          // no frames: the first
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(RenderDataDesc::sceneFrame(c.offset, c.local, c.frames), c.expected);
+}
+
+TEST(ScriptRessources, RenderDataWithoutBufferWarnWithTheirCaptions)
+{
+    RecordingSink sink;
+    LoadedScript show(scriptText({
+        {"LAYER_DIMENSION", "desc: full 512 256\n"},
+        {"SCREEN_LAYER", "desc: empty nodim\ndesc: out full\n"},
+        {"LAYER_MANAGER", "desc: out 1 0 100 w empty\n"},
+    }));
+    sink.clear();
+    show.renderAt(10);
+    ASSERT_EQ(sink.count(), 1u);
+    EXPECT_EQ(sink.messages()[0].caption, "SCREEN_LAYER empty :");
+    EXPECT_EQ(sink.messages()[0].text, "m_pBuffer NULL");
+}
