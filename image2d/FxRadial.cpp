@@ -176,7 +176,7 @@ FxRadial::FxRadial(int width, int height)
         for (int dx = 0; dx < width; ++dx)
             m_pWeights[static_cast<size_t>(dy) * w + static_cast<size_t>(dx)] = tableWeight(dx, dy);
     // Entries are 0..256; without this table the packed pass is not used.
-    m_pColumnWeights = new (std::nothrow) uint16_t[w * h + 8]();
+    m_pColumnWeights = new (std::nothrow) uint16_t[w * h + 16]();
     if (m_pColumnWeights)
         for (size_t dy = 0; dy < h; ++dy)
             for (size_t dx = 0; dx < w; ++dx)
@@ -279,7 +279,7 @@ void FxRadial::applyQuadrant(int stepX, int stepY, int selfGain, int prevGain)
 template <class Kernel>
 void FxRadial::applyQuadrantFast(int stepX, int stepY, const Kernel& kernel)
 {
-    constexpr int K = 8;
+    constexpr int K = 16;
     const int w = m_width;
     const int h = m_height;
     const size_t stride = static_cast<size_t>(w);
@@ -369,7 +369,7 @@ void FxRadial::applyQuadrantFast(int stepX, int stepY, const Kernel& kernel)
             // which read its last row) with values that are never stored.
             // From the last pair down, so that each diagonal neighbour (the
             // row above, one column back) is still last step's result.
-#pragma GCC unroll 8
+#pragma GCC unroll 16
             for (int p = K / 2 - 1; p >= 0; --p) {
                 const __m128i m4 = _mm_cvtsi32_si128(
                     static_cast<int>(columnWeights[2 * p] | (static_cast<uint32_t>(columnWeights[2 * p + 1]) << 16)));
