@@ -180,6 +180,22 @@ inline __m128i greyLift(__m128i e, __m128i strength)
     return _mm_srai_epi16(_mm_mullo_epi16(lanes, strength), 8);
 }
 
+// The same for four pixels whose reliefs, clamped, are packed as pixels: the
+// grey of a packed pixel is one multiply-add of blue and red against 5 and
+// 11 plus green times 16, and the four greys side by side share the shift,
+// the multiply and the spread.
+inline void greyLift4(__m128i reliefs, __m128i strength, __m128i& k0, __m128i& k1)
+{
+    const __m128i blueRed = _mm_and_si128(reliefs, _mm_set1_epi32(0x00FF00FF));
+    const __m128i green16 = _mm_srli_epi32(_mm_and_si128(reliefs, _mm_set1_epi32(0x0000FF00)), 4);
+    const __m128i total = _mm_add_epi32(_mm_madd_epi16(blueRed, _mm_set1_epi32((11 << 16) | 5)), green16);
+    const __m128i g = _mm_sub_epi32(_mm_srli_epi32(total, 5), _mm_set1_epi32(128));
+    const __m128i lifts = _mm_srai_epi16(_mm_mullo_epi16(_mm_packs_epi32(g, g), strength), 8);
+    const __m128i twice = _mm_unpacklo_epi16(lifts, lifts);
+    k0 = _mm_unpacklo_epi32(twice, twice);
+    k1 = _mm_unpackhi_epi32(twice, twice);
+}
+
 }  // namespace
 
 // The reference's sweep: the same running sums (each step adds row y + 1 and
@@ -242,9 +258,17 @@ void FxEmboss::embossFast()
                     Simd::store2(out, _mm_packus_epi16(v, v));
                 } else {
                     const __m128i e0 = _mm_add_epi16(_mm_sub_epi16(s0, previous), _mm_set1_epi16(128));
-                    const __m128i v0 = outputPair(baseStart, j - 2, e0);
-                    const __m128i v1 = outputPair(baseStart, j, e1);
-                    Simd::store(out + j - 2, _mm_packus_epi16(v0, v1));
+                    if constexpr (Mode == 0) {
+                        Simd::store(out + j - 2, _mm_packus_epi16(e0, e1));
+                    } else {
+                        __m128i k0;
+                        __m128i k1;
+                        greyLift4(_mm_packus_epi16(e0, e1), strength, k0, k1);
+                        const __m128i base = Simd::load(pixels + baseStart + j - 2);
+                        const __m128i v0 = _mm_add_epi16(Simd::widenLow(base), k0);
+                        const __m128i v1 = _mm_add_epi16(Simd::widenHigh(base), k1);
+                        Simd::store(out + j - 2, _mm_packus_epi16(v0, v1));
+                    }
                 }
                 previous = s1;
             }
