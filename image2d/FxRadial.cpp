@@ -317,6 +317,22 @@ void FxRadial::applyQuadrantFast(int stepX, int stepY, const Kernel& kernel)
         int dx = 1;
         if (dy >= 1) {
             const uint32_t* closer = rowAt(y - stepY);
+            // Words quadX .. quadX + 3 hold dx .. dx + 3, in this order on the
+            // right and the other way round on the left.
+            for (; dx + 4 <= count; dx += 4) {
+                const int quadX = stepX > 0 ? firstX + dx : firstX - dx - 3;
+                const __m128i t = Simd::load(row + quadX);
+                const __m128i a = Simd::load(closer + quadX);
+                const __m128i d = Simd::load(closer + quadX - stepX);
+                __m128i four = Simd::load(reinterpret_cast<const uint32_t*>(weights + dx));
+                if (stepX < 0)
+                    four = _mm_shuffle_epi32(four, _MM_SHUFFLE(0, 1, 2, 3));
+                const __m128i r0 = kernel(Simd::widenLow(a), Simd::widenLow(d), Simd::widenLow(t),
+                                          Simd::broadcastPair(four));
+                const __m128i r1 = kernel(Simd::widenHigh(a), Simd::widenHigh(d), Simd::widenHigh(t),
+                                          Simd::broadcastPair(_mm_unpackhi_epi64(four, four)));
+                Simd::store(row + quadX, _mm_packus_epi16(r0, r1));
+            }
             for (; dx + 2 <= count; dx += 2) {
                 // Words pairX and pairX + 1 hold dx and dx + 1, in this order
                 // on the right and the other way round on the left.
@@ -369,12 +385,21 @@ void FxRadial::applyQuadrantFast(int stepX, int stepY, const Kernel& kernel)
             // which read its last row) with values that are never stored.
             // From the last pair down, so that each diagonal neighbour (the
             // row above, one column back) is still last step's result.
+            // Eight weights a load, spread to two pixels' lanes a register.
+            __m128i weights[K / 2];
+#pragma GCC unroll 4
+            for (int q = 0; q < K / 8; ++q) {
+                const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnWeights + 8 * q));
+                const __m128i low = _mm_unpacklo_epi16(eight, eight);
+                const __m128i high = _mm_unpackhi_epi16(eight, eight);
+                weights[4 * q] = _mm_unpacklo_epi32(low, low);
+                weights[4 * q + 1] = _mm_unpackhi_epi32(low, low);
+                weights[4 * q + 2] = _mm_unpacklo_epi32(high, high);
+                weights[4 * q + 3] = _mm_unpackhi_epi32(high, high);
+            }
 #pragma GCC unroll 16
             for (int p = K / 2 - 1; p >= 0; --p) {
-                const __m128i m4 = _mm_cvtsi32_si128(
-                    static_cast<int>(columnWeights[2 * p] | (static_cast<uint32_t>(columnWeights[2 * p + 1]) << 16)));
-                const __m128i m2 = _mm_unpacklo_epi16(m4, m4);
-                const __m128i weight = _mm_unpacklo_epi32(m2, m2);
+                const __m128i weight = weights[p];
                 const __m128i d = p == 0 ? _mm_unpacklo_epi64(above, state[0])
                                          : _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(state[p - 1]),
                                                                            _mm_castsi128_pd(state[p]), 1));
