@@ -1,10 +1,30 @@
 #include "script/ScriptRessource.h"
 
+#include "effectctl/KECXController.h"
+#include "effectctl/KECXControllerManager.h"
 #include "image2d/CImage32.h"
 
 bool ScriptRessource::resolvePath()
 {
     return m_path.findFile();
+}
+
+ScriptRessourceController::ScriptRessourceController() = default;
+ScriptRessourceController::~ScriptRessourceController() = default;
+
+void ScriptRessourceController::load()
+{
+    // A path found nowhere still goes to the reader, whose message names it.
+    resolvePath();
+    m_pManager = std::make_unique<KECXControllerManager>();
+    m_pManager->load(m_path);
+    if (KECXController* controller = m_pManager->getController())
+        controller->setupExpressions();
+}
+
+KECXController* ScriptRessourceController::getController() const
+{
+    return m_pManager ? m_pManager->getController() : nullptr;
 }
 
 ScriptRessourceImage::ScriptRessourceImage() = default;
