@@ -166,6 +166,24 @@ TEST(ScriptControllerManager, LoadsEveryKcxFileOfTheFolderNamedAfterIt)
     EXPECT_FALSE(manager.hasInputDevice());
 }
 
+TEST(ScriptControllerManager, TitlesDifferingInCaseFindTheFirstListed)
+{
+    RecordingSink sink;
+    TempFolder dir;
+    writeBytes("data/kcx/wave.kcx", rampFile());
+    writeBytes("data/kcx/WAVE.kcx", keyFramerFile({0.0f}, {{0, 5.0f}}));
+    ScriptControllerManager manager;
+    manager.load(kcxFolder());
+    ASSERT_EQ(manager.getNbController(), 2);
+    // Equal without case, so byte order decides: "WAVE" lists before "wave".
+    KCXController* found = manager.find("Wave");
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(found->getName().getName(), "WAVE");
+    manager.invalidate();
+    EXPECT_EQ(found->getValue(500.0f), 5.0f);
+    EXPECT_EQ(sink.count(), 0u);
+}
+
 TEST(ScriptControllerManager, AMissingFolderGivesNoControllers)
 {
     RecordingSink sink;
@@ -421,6 +439,44 @@ TEST(ScriptControllers, WithoutTheKcxFolderTheScriptPlaysAndTheNameIsReported)
     engine.render(&output);
     EXPECT_EQ(output.getPixels()[0], 0x643200u);
     EXPECT_EQ(sink.count(), 1u);
+}
+
+TEST(ScriptControllers, ControllerResourcesOfEveryKindOfFile)
+{
+    RecordingSink sink;
+    TempFolder dir;
+    writeBytes("data/kcx/ramp.kcx", rampFile());
+    // A scene controller loads its records and binds its names; a file of an
+    // unknown type, or none at all, gives no controller.
+    writeBytes("scene.kecx", kecxFile(KECXController::TYPE_K3X, "NODE box POSX", "ramp * lost"));
+    writeBytes("odd.kecx", kecxFile(9, "Opacity", "1"));
+    TempFolder::makeFile("show.kscx",
+                         scriptText({{"LAYER_DIMENSION", "desc: full 512 256\n"},
+                                     {"CONTROLLER", "file: scene scene.kecx\nfile: odd odd.kecx\n"
+                                                    "file: gone gone.kecx\n"},
+                                     {"MIX", "desc: blit BLIT\n"},
+                                     {"MIX_DESC", "desc: fader blit scene NORMAL 1.0 NULL\n"
+                                                  "desc: plain blit odd NORMAL 0.5 NULL\n"}}));
+    ScriptEngine engine;
+    engine.load((dir.path() + "/show.kscx").c_str());
+    ASSERT_EQ(engine.getNbController(), 3);
+    KECXController* scene = engine.findController("scene")->getController();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->m_type, KECXController::TYPE_K3X);
+    ASSERT_EQ(scene->getNbExternal(), 2);
+    EXPECT_EQ(scene->getExternal(0), engine.getControllerManager().find("ramp"));
+    EXPECT_EQ(engine.findController("odd")->getController(), nullptr);
+    EXPECT_EQ(engine.findController("gone")->getController(), nullptr);
+    // In load order: the scene controller's missing name, the unknown type,
+    // the missing file, then the mix descriptor refusing the scene controller.
+    const std::vector<std::string> texts = sink.texts();
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0], "cant find KCX controller: lost");
+    EXPECT_EQ(texts[1], "unknow controller type: 9");
+    EXPECT_NE(texts[2].find("gone.kecx"), std::string::npos);
+    EXPECT_EQ(texts[3], "can t set pController with id: 2 to MixBlitDesc");
+    EXPECT_EQ(engine.getMixDesc(0)->getController(), nullptr);
+    EXPECT_EQ(engine.getMixDesc(1)->getController(), nullptr);
 }
 
 TEST(ScriptControllers, AnInputControllerMakesTheEngineDrawTheMarkerEveryFrame)
