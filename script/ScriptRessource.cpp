@@ -4,6 +4,8 @@
 #include "effectctl/KECXControllerManager.h"
 #include "image2d/CImage32.h"
 
+#include <cstring>
+
 bool ScriptRessource::resolvePath()
 {
     return m_path.findFile();
@@ -14,9 +16,12 @@ ScriptRessourceController::~ScriptRessourceController() = default;
 
 void ScriptRessourceController::load()
 {
+    m_pManager = std::make_unique<KECXControllerManager>();
+    // "NULL" names no file: the resource is there, without controller.
+    if (m_path.getName() && std::strcmp(m_path.getName(), "NULL") == 0)
+        return;
     // A path found nowhere still goes to the reader, whose message names it.
     resolvePath();
-    m_pManager = std::make_unique<KECXControllerManager>();
     m_pManager->load(m_path);
     if (KECXController* controller = m_pManager->getController())
         controller->setupExpressions();

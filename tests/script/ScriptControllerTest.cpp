@@ -453,13 +453,13 @@ TEST(ScriptControllers, ControllerResourcesOfEveryKindOfFile)
     TempFolder::makeFile("show.kscx",
                          scriptText({{"LAYER_DIMENSION", "desc: full 512 256\n"},
                                      {"CONTROLLER", "file: scene scene.kecx\nfile: odd odd.kecx\n"
-                                                    "file: gone gone.kecx\n"},
+                                                    "file: gone gone.kecx\nfile: none NULL\n"},
                                      {"MIX", "desc: blit BLIT\n"},
                                      {"MIX_DESC", "desc: fader blit scene NORMAL 1.0 NULL\n"
                                                   "desc: plain blit odd NORMAL 0.5 NULL\n"}}));
     ScriptEngine engine;
     engine.load((dir.path() + "/show.kscx").c_str());
-    ASSERT_EQ(engine.getNbController(), 3);
+    ASSERT_EQ(engine.getNbController(), 4);
     KECXController* scene = engine.findController("scene")->getController();
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->m_type, KECXController::TYPE_K3X);
@@ -467,8 +467,10 @@ TEST(ScriptControllers, ControllerResourcesOfEveryKindOfFile)
     EXPECT_EQ(scene->getExternal(0), engine.getControllerManager().find("ramp"));
     EXPECT_EQ(engine.findController("odd")->getController(), nullptr);
     EXPECT_EQ(engine.findController("gone")->getController(), nullptr);
+    EXPECT_EQ(engine.findController("none")->getController(), nullptr);
     // In load order: the scene controller's missing name, the unknown type,
-    // the missing file, then the mix descriptor refusing the scene controller.
+    // the missing file (but nothing for the path NULL), then the mix
+    // descriptor refusing the scene controller.
     const std::vector<std::string> texts = sink.texts();
     ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(texts[0], "cant find KCX controller: lost");
