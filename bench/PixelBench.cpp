@@ -303,8 +303,10 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0)
                 continue;
-            // Real time per iteration in nanoseconds, whatever the display unit.
-            double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+            // CPU time per iteration in nanoseconds, whatever the display
+            // unit: on a shared machine it leaves out the time the process
+            // waited for its core.
+            double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
             m_nsPerPixel[run.benchmark_name()] = seconds * 1e9 / static_cast<double>(kPixels);
         }
         ConsoleReporter::ReportRuns(runs);
@@ -325,7 +327,7 @@ public:
             return std::string(text);
         };
         const double copy = find("memcpy");
-        std::printf("\n512x256 frames, ns per pixel (ratios: ours / pixman, ours / memcpy; below 1 is faster)\n");
+        std::printf("\n512x256 frames, CPU ns per pixel (ratios: ours / pixman, ours / memcpy; below 1 is faster)\n");
         std::printf("%-28s %10s %10s %10s %10s %10s %10s  %s\n", "routine", "ours", "reference", "pixman", "memcpy",
                     "/pixman", "/memcpy", "pixman operation");
         for (const Row& row : rows()) {
