@@ -316,7 +316,8 @@ void registerAll()
         for (int size : {16, 10, 64}) {
             std::string label = std::string("FxHVBlur ") + (direction ? "columns" : "rows") + " size " +
                                 std::to_string(size);
-            addPair(label, "", [size, direction](benchmark::State& s, bool fast) { blurBench(s, size, direction, fast); });
+            addPair(label, "",
+                    [size, direction](benchmark::State& s, bool fast) { blurBench(s, size, direction, fast); });
         }
     }
     for (int mode : {1, 0})
