@@ -2,7 +2,7 @@
 #include "core/ChunkFileReader.h"
 #include "core/Messages.h"
 #include "support/ChunkBuilder.h"
-#include "support/LargestAllocation.h"
+#include "support/AllocationWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +26,15 @@ TEST(ChunkFileRegression, LengthOfAStreamThatIsNoneIsNotAllocated)
     ScratchFolder folder;
     const std::string name = folder.write("hostile.kcx", file);
     RecordingSink sink;
-    LargestAllocation largest;
+    AllocationWatch heap;
     ChunkFileReaderManager manager(name.c_str());
     EXPECT_FALSE(manager.hasData());
     EXPECT_EQ(sink.texts(), std::vector<std::string>{READ_FAILED + name});
     ASSERT_EQ(sink.count(), 1u);
     EXPECT_EQ(sink.messages()[0].caption, "ChunkFileReaderManager: ");
-    if (LargestAllocation::available())
-        EXPECT_LT(largest.bytes(), size_t(8) << 20);
+    if (AllocationWatch::available()) {
+        EXPECT_LT(heap.largest(), size_t(8) << 20);
+    }
 }
 
 // The output grows in steps; a tree larger than the first steps (64 KiB)

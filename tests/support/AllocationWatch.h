@@ -1,6 +1,7 @@
-// The largest single heap block asked for while a watch is alive, for tests
-// that a hostile size in a file is not allocated. Only AddressSanitizer's
-// allocator tells us of every allocation; elsewhere available() is false.
+// The heap blocks asked for while a watch is alive (the largest one and their
+// sum), for tests that a hostile size in a file is not allocated. Only
+// AddressSanitizer's allocator tells us of every allocation; elsewhere
+// available() is false.
 #pragma once
 
 #include <atomic>
@@ -12,17 +13,18 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
                                                          void (*free_hook)(const volatile void*));
 #endif
 
-class LargestAllocation {
+class AllocationWatch {
 public:
-    LargestAllocation()
+    AllocationWatch()
     {
         install();
         s_largest = 0;
+        s_total = 0;
         s_watching = true;
     }
-    ~LargestAllocation() { s_watching = false; }
-    LargestAllocation(const LargestAllocation&) = delete;
-    LargestAllocation& operator=(const LargestAllocation&) = delete;
+    ~AllocationWatch() { s_watching = false; }
+    AllocationWatch(const AllocationWatch&) = delete;
+    AllocationWatch& operator=(const AllocationWatch&) = delete;
 
     static bool available()
     {
@@ -32,11 +34,14 @@ public:
         return false;
 #endif
     }
-    size_t bytes() const { return s_largest; }
+    size_t largest() const { return s_largest; }
+    size_t total() const { return s_total; }
 
 private:
     static void onMalloc(const volatile void*, size_t size)
     {
+        if (s_watching)
+            s_total.fetch_add(size, std::memory_order_relaxed);
         size_t largest = s_largest.load(std::memory_order_relaxed);
         while (s_watching && size > largest && !s_largest.compare_exchange_weak(largest, size)) {
         }
@@ -52,5 +57,6 @@ private:
     }
 
     static inline std::atomic<size_t> s_largest{0};
+    static inline std::atomic<size_t> s_total{0};
     static inline std::atomic<bool> s_watching{false};
 };
