@@ -1,3 +1,5 @@
+// Bezier float track: slopes by tangent type, the cubic in time, custom handles
+// solved for the curve parameter.
 #include "animation/TrackFloatBezier.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Linear and Hermite float tracks: segment search and the two blends.
 #include "animation/TrackFloatLinear.h"
 
 using TrackSupport::Spot;

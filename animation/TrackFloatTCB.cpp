@@ -1,3 +1,4 @@
+// Float and Point3D TCB tracks: tangents in prepare, eased Hermite in getValue.
 #include "animation/TrackFloatTCB.h"
 
 #include "animation/TrackTCBTangents.h"

@@ -1,3 +1,4 @@
+// Track holders: the type byte, the file and memory forms around the tracks.
 #include "animation/TrackManager.h"
 
 #include "animation/TrackFloatBezier.h"

@@ -1,3 +1,4 @@
+// Linear and Hermite Point3D tracks: the float blends, per component.
 #include "animation/TrackPoint3DLinear.h"
 
 using TrackSupport::Spot;

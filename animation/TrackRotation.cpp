@@ -1,3 +1,5 @@
+// Rotation tracks: shorter-arc slerp of absolute keys, and squad over relative
+// keys with whole turns.
 #include "animation/TrackRotation.h"
 
 #include "animation/TrackTCBTangents.h"

@@ -64,7 +64,7 @@ void MathExpression::init(const StringC& text)
     std::string spaced;
     if (length == 0) {
         showWarning(CAPTION, "expression len <= 0");
-        spaced = "1";
+        spaced.assign(1, '1');  // not = "1": GCC 12 warns falsely on that form here
     } else {
         spaced.reserve(length * 3);
         for (size_t i = 0; i < length; ++i) {

@@ -1,10 +1,15 @@
 // Same-size blits: copy, average, weighted blend, saturating add and subtract,
 // each from one loop template over a per-pixel operation, and blitBlend,
-// which picks one from a blend mode, an alpha map and an opacity.
+// which picks one from a blend mode, an alpha map and an opacity. Every
+// operation has a portable one-pixel form, the reference, and a four-pixel
+// packed form that must give the same bytes.
 #include "image2d/BlitTable.h"
 #include "image2d/PixelMath.h"
+#include "image2d/SimdPixel.h"
 
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -17,6 +22,9 @@ struct OpCopy {
     static constexpr BlitWeight weight = BlitWeight::None;
     static constexpr bool evenWidth = false;
     static uint32_t apply(uint32_t, uint32_t s, uint32_t) { return s; }
+#if PLAYER_SIMD_SSE2
+    static __m128i apply4(__m128i, __m128i s, __m128i, __m128i) { return s; }
+#endif
 };
 
 struct OpTransDiv {
@@ -24,6 +32,9 @@ struct OpTransDiv {
     static constexpr BlitWeight weight = BlitWeight::None;
     static constexpr bool evenWidth = true;
     static uint32_t apply(uint32_t d, uint32_t s, uint32_t) { return PixelMath::average(d, s); }
+#if PLAYER_SIMD_SSE2
+    static __m128i apply4(__m128i d, __m128i s, __m128i, __m128i) { return Simd::average(d, s); }
+#endif
 };
 
 // floor(s * a / 256) + floor(d * (255 - a) / 256). Each quotient is at most
@@ -37,6 +48,12 @@ struct OpAlpha {
     {
         return PixelMath::scale(s, a) + PixelMath::scale(d, 255 - a);
     }
+#if PLAYER_SIMD_SSE2
+    static __m128i apply4(__m128i d, __m128i s, __m128i w, __m128i rest)
+    {
+        return _mm_add_epi8(Simd::scale(s, w), Simd::scale(d, rest));
+    }
+#endif
 };
 
 // The same blend with a weight per channel; 255 - m in every byte is ~m.
@@ -48,6 +65,13 @@ struct OpAlphaMap {
     {
         return PixelMath::scaleByMap(s, m) + PixelMath::scaleByMap(d, ~m);
     }
+#if PLAYER_SIMD_SSE2
+    static __m128i apply4(__m128i d, __m128i s, __m128i w, __m128i)
+    {
+        const __m128i inverse = _mm_xor_si128(w, _mm_set1_epi32(-1));
+        return _mm_add_epi8(Simd::scaleByMap(s, w), Simd::scaleByMap(d, inverse));
+    }
+#endif
 };
 
 struct OpTransAdd {
@@ -55,6 +79,9 @@ struct OpTransAdd {
     static constexpr BlitWeight weight = BlitWeight::None;
     static constexpr bool evenWidth = true;
     static uint32_t apply(uint32_t d, uint32_t s, uint32_t) { return PixelMath::addSaturate(d, s); }
+#if PLAYER_SIMD_SSE2
+    static __m128i apply4(__m128i d, __m128i s, __m128i, __m128i) { return _mm_adds_epu8(d, s); }
+#endif
 };
 
 struct OpAlphaTransAdd {
@@ -65,6 +92,12 @@ struct OpAlphaTransAdd {
     {
         return PixelMath::addSaturate(d, PixelMath::scale(s, a));
     }
+#if PLAYER_SIMD_SSE2
+    static __m128i apply4(__m128i d, __m128i s, __m128i w, __m128i)
+    {
+        return _mm_adds_epu8(d, Simd::scale(s, w));
+    }
+#endif
 };
 
 struct OpAlphaTransAddMap {
@@ -75,6 +108,12 @@ struct OpAlphaTransAddMap {
     {
         return PixelMath::addSaturate(d, PixelMath::scaleByMap(s, m));
     }
+#if PLAYER_SIMD_SSE2
+    static __m128i apply4(__m128i d, __m128i s, __m128i w, __m128i)
+    {
+        return _mm_adds_epu8(d, Simd::scaleByMap(s, w));
+    }
+#endif
 };
 
 struct OpTransSub {
@@ -82,6 +121,9 @@ struct OpTransSub {
     static constexpr BlitWeight weight = BlitWeight::None;
     static constexpr bool evenWidth = true;
     static uint32_t apply(uint32_t d, uint32_t s, uint32_t) { return PixelMath::subSaturate(d, s); }
+#if PLAYER_SIMD_SSE2
+    static __m128i apply4(__m128i d, __m128i s, __m128i, __m128i) { return _mm_subs_epu8(d, s); }
+#endif
 };
 
 struct OpAlphaTransSub {
@@ -92,6 +134,12 @@ struct OpAlphaTransSub {
     {
         return PixelMath::subSaturate(d, PixelMath::scale(s, a));
     }
+#if PLAYER_SIMD_SSE2
+    static __m128i apply4(__m128i d, __m128i s, __m128i w, __m128i)
+    {
+        return _mm_subs_epu8(d, Simd::scale(s, w));
+    }
+#endif
 };
 
 struct OpAlphaTransSubMap {
@@ -102,9 +150,70 @@ struct OpAlphaTransSubMap {
     {
         return PixelMath::subSaturate(d, PixelMath::scaleByMap(s, m));
     }
+#if PLAYER_SIMD_SSE2
+    static __m128i apply4(__m128i d, __m128i s, __m128i w, __m128i)
+    {
+        return _mm_subs_epu8(d, Simd::scaleByMap(s, w));
+    }
+#endif
 };
 
+// The portable loop: one pixel per step. w is the opacity weight; m the map
+// pixels for Map operations, null otherwise.
 template <class Op>
+void referenceLoop(uint32_t* d, const uint32_t* s, const uint32_t* m, size_t n, uint32_t w)
+{
+    if constexpr (Op::weight == BlitWeight::Map) {
+        for (size_t i = 0; i < n; ++i)
+            d[i] = Op::apply(d[i], s[i], m[i]);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            d[i] = Op::apply(d[i], s[i], w);
+    }
+}
+
+// Four pixels per step, eight when the loop is unrolled; the last one to
+// three pixels go through the one-pixel form. Source or map may be the
+// destination itself (each pixel is read before it is written), but not a
+// shifted view of it, which only the one-pixel loop reproduces.
+template <class Op>
+void fastLoop(uint32_t* d, const uint32_t* s, const uint32_t* m, size_t n, uint32_t w)
+{
+    if (Simd::overlapsShifted(d, s, n) || Simd::overlapsShifted(d, m, n)) {
+        referenceLoop<Op>(d, s, m, n, w);
+        return;
+    }
+    if constexpr (std::is_same_v<Op, OpCopy>) {
+        std::memmove(d, s, n * sizeof(uint32_t));
+        return;
+    }
+    size_t i = 0;
+#if PLAYER_SIMD_SSE2
+    const __m128i weight = _mm_set1_epi16(static_cast<short>(w));
+    const __m128i rest = _mm_set1_epi16(static_cast<short>(255 - w));
+    for (; i + 8 <= n; i += 8) {
+        __m128i w0 = weight;
+        __m128i w1 = weight;
+        if constexpr (Op::weight == BlitWeight::Map) {
+            w0 = Simd::load(m + i);
+            w1 = Simd::load(m + i + 4);
+        }
+        __m128i r0 = Op::apply4(Simd::load(d + i), Simd::load(s + i), w0, rest);
+        __m128i r1 = Op::apply4(Simd::load(d + i + 4), Simd::load(s + i + 4), w1, rest);
+        Simd::store(d + i, r0);
+        Simd::store(d + i + 4, r1);
+    }
+    for (; i + 4 <= n; i += 4) {
+        __m128i w0 = weight;
+        if constexpr (Op::weight == BlitWeight::Map)
+            w0 = Simd::load(m + i);
+        Simd::store(d + i, Op::apply4(Simd::load(d + i), Simd::load(s + i), w0, rest));
+    }
+#endif
+    referenceLoop<Op>(d + i, s + i, m ? m + i : nullptr, n - i, w);
+}
+
+template <class Op, bool Fast>
 void runBlit(const CImage32* source, CImage32* destination, float alpha, const CImage32* alphaMap)
 {
     if (!source || !destination)
@@ -123,26 +232,26 @@ void runBlit(const CImage32* source, CImage32* destination, float alpha, const C
     if (n == 0 || !s || !d)
         return;
 
+    const uint32_t* m = nullptr;
     if constexpr (Op::weight == BlitWeight::Map) {
         // The map is read at the source's pixel indices; a missing or smaller
         // map would be read outside its pixels, so the blit is not made.
         if (!alphaMap || !alphaMap->getPixels() || alphaMap->pixelCount() < n)
             return;
-        const uint32_t* m = alphaMap->getPixels();
-        for (size_t i = 0; i < n; ++i)
-            d[i] = Op::apply(d[i], s[i], m[i]);
-    } else {
-        // The opacity becomes its integer weight once per call, not per pixel.
-        uint32_t a = Op::weight == BlitWeight::Opacity ? PixelMath::opacityWeight(alpha) : 0;
-        for (size_t i = 0; i < n; ++i)
-            d[i] = Op::apply(d[i], s[i], a);
+        m = alphaMap->getPixels();
     }
+    // The opacity becomes its integer weight once per call, not per pixel.
+    uint32_t w = Op::weight == BlitWeight::Opacity ? PixelMath::opacityWeight(alpha) : 0;
+    if constexpr (Fast)
+        fastLoop<Op>(d, s, m, n, w);
+    else
+        referenceLoop<Op>(d, s, m, n, w);
 }
 
 template <class Op>
 constexpr BlitEntry entry(const char* name)
 {
-    return BlitEntry{name, Op::operation, Op::weight, Op::evenWidth, &runBlit<Op>};
+    return BlitEntry{name, Op::operation, Op::weight, Op::evenWidth, &runBlit<Op, true>, &runBlit<Op, false>};
 }
 
 constexpr BlitEntry kBlits[] = {
@@ -175,52 +284,52 @@ const BlitEntry* findBlit(std::string_view name)
 
 void CImage32::blit(CImage32* destination) const
 {
-    runBlit<OpCopy>(this, destination, 1.0f, nullptr);
+    runBlit<OpCopy, true>(this, destination, 1.0f, nullptr);
 }
 
 void CImage32::blitTransDiv(CImage32* destination) const
 {
-    runBlit<OpTransDiv>(this, destination, 0.5f, nullptr);
+    runBlit<OpTransDiv, true>(this, destination, 0.5f, nullptr);
 }
 
 void CImage32::blitAlpha(CImage32* destination, float alpha) const
 {
-    runBlit<OpAlpha>(this, destination, alpha, nullptr);
+    runBlit<OpAlpha, true>(this, destination, alpha, nullptr);
 }
 
 void CImage32::blitAlpha(CImage32* destination, const CImage32* alphaMap) const
 {
-    runBlit<OpAlphaMap>(this, destination, 0.0f, alphaMap);
+    runBlit<OpAlphaMap, true>(this, destination, 0.0f, alphaMap);
 }
 
 void CImage32::blitTransAdd(CImage32* destination) const
 {
-    runBlit<OpTransAdd>(this, destination, 1.0f, nullptr);
+    runBlit<OpTransAdd, true>(this, destination, 1.0f, nullptr);
 }
 
 void CImage32::blitAlphaTransAdd(CImage32* destination, float alpha) const
 {
-    runBlit<OpAlphaTransAdd>(this, destination, alpha, nullptr);
+    runBlit<OpAlphaTransAdd, true>(this, destination, alpha, nullptr);
 }
 
 void CImage32::blitAlphaTransAdd(CImage32* destination, const CImage32* alphaMap) const
 {
-    runBlit<OpAlphaTransAddMap>(this, destination, 0.0f, alphaMap);
+    runBlit<OpAlphaTransAddMap, true>(this, destination, 0.0f, alphaMap);
 }
 
 void CImage32::blitTransSub(CImage32* destination) const
 {
-    runBlit<OpTransSub>(this, destination, 1.0f, nullptr);
+    runBlit<OpTransSub, true>(this, destination, 1.0f, nullptr);
 }
 
 void CImage32::blitAlphaTransSub(CImage32* destination, float alpha) const
 {
-    runBlit<OpAlphaTransSub>(this, destination, alpha, nullptr);
+    runBlit<OpAlphaTransSub, true>(this, destination, alpha, nullptr);
 }
 
 void CImage32::blitAlphaTransSub(CImage32* destination, const CImage32* alphaMap) const
 {
-    runBlit<OpAlphaTransSubMap>(this, destination, 0.0f, alphaMap);
+    runBlit<OpAlphaTransSubMap, true>(this, destination, 0.0f, alphaMap);
 }
 
 void CImage32::blitBlend(CImage32* destination, int mode, const CImage32* alphaMap, float alpha) const

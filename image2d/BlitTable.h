@@ -1,6 +1,7 @@
 // The same-size blits as one table. Each entry names one blit and runs it
 // through a uniform call (source, destination, opacity, alpha map), so the
 // members of CImage32, the tests and the benchmarks all reach the same code.
+// Each entry also carries the portable loop that its fast form must match.
 #pragma once
 
 #include "image2d/CImage32.h"
@@ -23,7 +24,8 @@ struct BlitEntry {
     const char* operation;  // the operation its messages name
     BlitWeight weight;
     bool evenWidth;         // refuses an odd width
-    BlitFunction run;
+    BlitFunction run;        // the fast form, used by the members
+    BlitFunction reference;  // the portable one-pixel loop it must match
 };
 
 std::span<const BlitEntry> blitTable();

@@ -1,10 +1,13 @@
 // Emboss: a 3x3 horizontal gradient computed with one running three-row sum
-// per column, written over the picture row by row.
+// per column, written over the picture row by row. The one-pixel loop is the
+// reference; the packed pass keeps the same sums two columns a register.
 #include "image2d/FxEmboss.h"
 
 #include "core/Messages.h"
 #include "image2d/CImage32.h"
+#include "image2d/SimdPixel.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -128,10 +131,139 @@ void FxEmboss::emboss()
     }
 }
 
+#if PLAYER_SIMD_SSE2
+namespace {
+
+// Adds (Sign 1) or subtracts (Sign -1) the pixels at linear indices start ..
+// start + count - 1 into the work row's entries; indices outside the picture
+// read 0 and so change nothing.
+template <int Sign>
+void accumulate(int16_t* sums, const uint32_t* pixels, ptrdiff_t total, ptrdiff_t start, ptrdiff_t count)
+{
+    ptrdiff_t j = start < 0 ? -start : 0;
+    const ptrdiff_t end = std::min(count, total - start);
+    auto apply = [](__m128i s, __m128i p) { return Sign > 0 ? _mm_add_epi16(s, p) : _mm_sub_epi16(s, p); };
+    for (; j + 2 <= end; j += 2) {
+        __m128i* at = reinterpret_cast<__m128i*>(sums + 4 * j);
+        _mm_storeu_si128(at, apply(_mm_loadu_si128(at), Simd::widenLow(Simd::load2(pixels + start + j))));
+    }
+    for (; j < end; ++j) {
+        __m128i* at = reinterpret_cast<__m128i*>(sums + 4 * j);
+        _mm_storel_epi64(at, apply(_mm_loadl_epi64(at), Simd::widenLow(Simd::load1(pixels + start + j))));
+    }
+}
+
+// The relief of the pixels whose sums start at entry x: 128 plus the gradient,
+// still in 16-bit lanes, not yet clamped. Two pixels, or one in the low half.
+template <bool Two>
+inline __m128i relief(const int16_t* sums, ptrdiff_t x)
+{
+    const auto* right = reinterpret_cast<const __m128i*>(sums + 4 * (x + 2));
+    const auto* left = reinterpret_cast<const __m128i*>(sums + 4 * x);
+    const __m128i r = Two ? _mm_loadu_si128(right) : _mm_loadl_epi64(right);
+    const __m128i l = Two ? _mm_loadu_si128(left) : _mm_loadl_epi64(left);
+    return _mm_add_epi16(_mm_sub_epi16(r, l), _mm_set1_epi16(128));
+}
+
+// The relief's grey lifted by the strength, (g * strength) >> 8, in all four
+// lanes of each of the two pixels. g * strength lies within -32640..32385,
+// so the low half of the 16-bit product is the whole product.
+inline __m128i greyLift(__m128i e, __m128i strength)
+{
+    e = _mm_min_epi16(_mm_max_epi16(e, _mm_setzero_si128()), _mm_set1_epi16(255));
+    const __m128i weighted = _mm_madd_epi16(e, _mm_set_epi16(0, 11, 16, 5, 0, 11, 16, 5));
+    const __m128i total = _mm_add_epi32(weighted, _mm_srli_epi64(weighted, 32));
+    const __m128i g = _mm_sub_epi32(_mm_srli_epi32(total, 5), _mm_set1_epi32(128));
+    const __m128i pairs = _mm_shuffle_epi32(g, _MM_SHUFFLE(2, 2, 0, 0));
+    const __m128i packed = _mm_packs_epi32(pairs, pairs);
+    const __m128i lanes = _mm_unpacklo_epi16(packed, packed);
+    return _mm_srai_epi16(_mm_mullo_epi16(lanes, strength), 8);
+}
+
+}  // namespace
+
+// The reference's sweep: the same running sums (each step adds row y + 1 and
+// takes away row y - 2), then the outputs of row y two or four pixels a step.
+template <int Mode>
+void FxEmboss::embossFast()
+{
+    const ptrdiff_t w = m_width;
+    const int h = m_height;
+    const ptrdiff_t total = w * h;
+    uint32_t* pixels = m_pScreen->getPixels();
+    uint32_t* copy = m_pCopy->getPixels();
+    int16_t* sums = m_pWorkRow;
+    std::memset(sums, 0, (static_cast<size_t>(w) + 2) * 4 * sizeof(int16_t));
+    const __m128i strength = _mm_set1_epi16(static_cast<short>(m_strength));
+
+    auto keepRow = [&](int y) {
+        if (y < h)
+            std::memcpy(copy + y * w, pixels + y * w, static_cast<size_t>(w) * sizeof(uint32_t));
+    };
+
+    // Row -1 matters too: its column width is the first pixel of the picture.
+    accumulate<1>(sums, pixels, total, -w - 1, w + 2);
+    accumulate<1>(sums, pixels, total, -1, w + 2);
+    keepRow(0);
+    for (int y = 0; y < h; ++y) {
+        accumulate<1>(sums, pixels, total, (y + 1) * w - 1, w + 2);
+        keepRow(y + 1);
+        accumulate<-1>(sums, copy, total, (y - 2) * w - 1, w + 2);
+        uint32_t* out = pixels + y * w;
+        if constexpr (Mode == 0) {
+            ptrdiff_t x = 0;
+            for (; x + 4 <= w; x += 4)
+                Simd::store(out + x, _mm_packus_epi16(relief<true>(sums, x), relief<true>(sums, x + 2)));
+            for (; x < w; ++x) {
+                const __m128i e = relief<false>(sums, x);
+                Simd::store1(out + x, _mm_packus_epi16(e, e));
+            }
+        } else {
+            // The base pixel lies two rows down and one column right; past
+            // the picture it reads 0. Pixels below `covered` have one.
+            const ptrdiff_t baseStart = (y + 2) * w + 1;
+            const ptrdiff_t covered = std::clamp<ptrdiff_t>(total - baseStart, 0, w);
+            ptrdiff_t x = 0;
+            for (; x + 2 <= covered; x += 2) {
+                const __m128i k = greyLift(relief<true>(sums, x), strength);
+                const __m128i v = _mm_add_epi16(Simd::widenLow(Simd::load2(pixels + baseStart + x)), k);
+                Simd::store2(out + x, _mm_packus_epi16(v, v));
+            }
+            for (; x < w; ++x) {
+                const __m128i k = greyLift(relief<false>(sums, x), strength);
+                const __m128i base =
+                    x < covered ? Simd::widenLow(Simd::load1(pixels + baseStart + x)) : _mm_setzero_si128();
+                const __m128i v = _mm_add_epi16(base, k);
+                Simd::store1(out + x, _mm_packus_epi16(v, v));
+            }
+        }
+    }
+}
+#endif
+
 void FxEmboss::apply()
+{
+    applyWith(true);
+}
+
+void FxEmboss::applyReference()
+{
+    applyWith(false);
+}
+
+void FxEmboss::applyWith([[maybe_unused]] bool fast)
 {
     if (!m_pScreen || !m_pWorkRow || !m_pScreen->hasPixels())
         return;
+#if PLAYER_SIMD_SSE2
+    if (fast) {
+        if (m_mode == 0)
+            embossFast<0>();
+        else if (m_mode == 1)
+            embossFast<1>();
+        return;
+    }
+#endif
     if (m_mode == 0)
         emboss<0>();
     else if (m_mode == 1)

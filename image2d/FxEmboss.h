@@ -19,6 +19,9 @@ public:
     // Clamped to 0..255.
     void setStrength(int strength);
     void apply();
+    // The same with the portable one-pixel loops that the packed passes must
+    // match byte for byte.
+    void applyReference();
 
     int getWidth() const { return m_width; }
     int getHeight() const { return m_height; }
@@ -30,7 +33,9 @@ public:
     int m_mode = 0;
 
 private:
+    void applyWith(bool fast);
     template <int Mode> void emboss();
+    template <int Mode> void embossFast();
 
     int m_width = 0;
     int m_height = 0;

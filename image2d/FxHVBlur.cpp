@@ -1,9 +1,13 @@
 // Directional box blur: running sums along rows or columns, divided by a shift
-// or by a multiply-and-shift with a reciprocal computed once per size.
+// or by a multiply-and-shift with a reciprocal computed once per size. The
+// one-pixel loops are the reference; packed passes over 16-bit channel sums
+// give the same bytes and are chosen once per call where they apply.
 #include "image2d/FxHVBlur.h"
 
 #include "core/Messages.h"
 #include "image2d/CImage32.h"
+#include "image2d/SimdPixel.h"
+#include "image2d/SimdTable.h"
 
 #include <bit>
 #include <climits>
@@ -92,6 +96,49 @@ inline uint32_t blurredPixel(uint32_t original, const ChannelSums& sums, const D
     }
     return out;
 }
+
+#if PLAYER_SIMD_SSE2
+// The packed dividers take eight 16-bit channel sums (two pixels) and give
+// eight blurred channels, 0..255, still in 16-bit lanes.
+
+struct PackedDivideByShift {
+    __m128i count;
+    explicit PackedDivideByShift(int log2Size) : count(_mm_cvtsi32_si128(log2Size)) {}
+    // A sum over an even number of pixels shifted by at least one bit stays
+    // within 32767, which the final signed pack clamps to 255.
+    __m128i operator()(__m128i sums) const { return _mm_srl_epi16(sums, count); }
+};
+
+// With multiplier m <= 256 and shift 9..16, floor(S * m / 2^shift) is the
+// high half of S times m << (16 - shift). A sum of 32768 or more is negative
+// as a signed 16-bit value: its product shifted logically passes 32767 and
+// ends as 255.
+struct PackedDivideByMultiplier {
+    __m128i factor;
+    PackedDivideByMultiplier(int multiplier, int shift)
+        : factor(_mm_set1_epi16(static_cast<short>(multiplier << (16 - shift))))
+    {
+    }
+    __m128i operator()(__m128i sums) const
+    {
+        const __m128i quotient = _mm_mulhi_epu16(sums, factor);
+        const __m128i negative = _mm_srai_epi16(sums, 15);
+        const __m128i saturated = _mm_and_si128(negative, _mm_set1_epi16(255));
+        return _mm_or_si128(_mm_andnot_si128(negative, quotient), saturated);
+    }
+};
+
+template <int Mode>
+inline __m128i combine(__m128i original, __m128i blurred)
+{
+    if constexpr (Mode == FxHVBlur::MODE_ADD)
+        return _mm_adds_epu8(original, blurred);
+    else if constexpr (Mode == FxHVBlur::MODE_SUB)
+        return _mm_subs_epu8(original, blurred);
+    else
+        return blurred;
+}
+#endif
 
 }  // namespace
 
@@ -251,7 +298,182 @@ void FxHVBlur::runPass(Divide divide)
     }
 }
 
-void FxHVBlur::apply()
+// Sums wider than 16 bits saturate in the reference's running sum; the packed
+// row pass forms each sum from differences instead, which agrees only while
+// no sum can reach 65536: up to 256 pixels (257 * 255 is 65535). Its padded
+// copy of the row needs the row buffer's 2 * width words.
+bool FxHVBlur::fastRowsCovered() const
+{
+    return m_size >= 2 && m_size <= 256 && m_size <= m_width;
+}
+
+bool FxHVBlur::fastDivisorCovered() const
+{
+    return m_divMultiplier >= 1 && m_divMultiplier <= 256 && m_divShift >= 9 && m_divShift <= 16;
+}
+
+#if PLAYER_SIMD_SSE2
+// The row is copied into the row buffer between h zero pixels on each side,
+// so pixel i of the row is word i + h of the copy. The window sum moves by
+// the pixel entering minus the pixel leaving; four such differences are
+// summed as a prefix within the step and added to the running sum, which
+// is exact modulo 2^16 and therefore exact, since no sum passes 65535.
+template <int Mode, class Divide>
+void FxHVBlur::blurRowFast(int row, Divide divide)
+{
+    const size_t n = static_cast<size_t>(m_width);
+    const size_t h = static_cast<size_t>(m_size / 2);
+    uint32_t* line = m_pScreen->getPixels() + static_cast<size_t>(row) * n;
+    uint32_t* padded = m_pRowBuffer;
+    std::memset(padded, 0, h * sizeof(uint32_t));
+    std::memcpy(padded + h, line, n * sizeof(uint32_t));
+    std::memset(padded + h + n, 0, h * sizeof(uint32_t));
+
+    // The sum before pixel 0: its window without the pixel h ahead.
+    __m128i running = _mm_setzero_si128();
+    for (size_t i = 0; i < h; ++i)
+        running = _mm_add_epi16(running, Simd::widenLow(Simd::load1(padded + h + i)));
+    running = _mm_unpacklo_epi64(running, running);
+
+    size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128i entering = Simd::load(padded + k + 2 * h);
+        const __m128i leaving = Simd::load(padded + k);
+        __m128i d0 = _mm_sub_epi16(Simd::widenLow(entering), Simd::widenLow(leaving));
+        __m128i d1 = _mm_sub_epi16(Simd::widenHigh(entering), Simd::widenHigh(leaving));
+        d0 = _mm_add_epi16(d0, _mm_slli_si128(d0, 8));
+        d1 = _mm_add_epi16(d1, _mm_slli_si128(d1, 8));
+        d1 = _mm_add_epi16(d1, _mm_unpackhi_epi64(d0, d0));
+        const __m128i s0 = _mm_add_epi16(running, d0);
+        const __m128i s1 = _mm_add_epi16(running, d1);
+        running = _mm_add_epi16(running, _mm_unpackhi_epi64(d1, d1));
+        __m128i out = _mm_packus_epi16(divide(s0), divide(s1));
+        Simd::store(line + k, combine<Mode>(Simd::load(padded + h + k), out));
+    }
+    for (; k < n; ++k) {
+        const __m128i d = _mm_sub_epi16(Simd::widenLow(Simd::load1(padded + k + 2 * h)),
+                                        Simd::widenLow(Simd::load1(padded + k)));
+        running = _mm_add_epi16(running, _mm_unpacklo_epi64(d, d));
+        __m128i out = _mm_packus_epi16(divide(running), divide(running));
+        Simd::store1(line + k, combine<Mode>(Simd::load1(padded + h + k), out));
+    }
+}
+
+// The reference's sweep with the per-column work of each row done two
+// columns a register. Reading row k + h and writing row k touch each column
+// in the same order as the reference's two row loops, and the saturating
+// 16-bit adds and subtracts are the reference's own arithmetic, so every
+// kernel size is covered.
+template <int Mode, class Divide>
+void FxHVBlur::blurColumnsFast(Divide divide)
+{
+    const size_t w = static_cast<size_t>(m_width);
+    const int n = m_height;
+    const int h = m_size / 2;
+    uint32_t* pixels = m_pScreen->getPixels();
+    uint32_t* copy = m_pCopy->getPixels();
+    uint32_t* sums = m_pRowBuffer;
+    std::memset(sums, 0, 2 * w * sizeof(uint32_t));
+
+    auto readRow = [&](int r) {
+        const uint32_t* src = pixels + static_cast<size_t>(r) * w;
+        uint32_t* dst = copy + static_cast<size_t>(r) * w;
+        std::memcpy(dst, src, w * sizeof(uint32_t));
+        size_t x = 0;
+        for (; x + 2 <= w; x += 2) {
+            const __m128i p = Simd::load2(src + x);
+            Simd::store(sums + 2 * x, _mm_adds_epu16(Simd::load(sums + 2 * x), Simd::widenLow(p)));
+        }
+        if (x < w) {
+            const __m128i p = Simd::widenLow(Simd::load1(src + x));
+            Simd::store2(sums + 2 * x, _mm_adds_epu16(Simd::load2(sums + 2 * x), p));
+        }
+    };
+
+    for (int r = 0; r < h && r < n; ++r)
+        readRow(r);
+    for (int k = 0; k < n; ++k) {
+        const bool reading = h < n - k;
+        const uint32_t* src = reading ? pixels + static_cast<size_t>(k + h) * w : nullptr;
+        uint32_t* saved = reading ? copy + static_cast<size_t>(k + h) * w : nullptr;
+        const uint32_t* leaving = k >= h ? copy + static_cast<size_t>(k - h) * w : nullptr;
+        const uint32_t* original = copy + static_cast<size_t>(k) * w;
+        uint32_t* out = pixels + static_cast<size_t>(k) * w;
+        auto step = [&](__m128i s, size_t x, int count) {
+            if (reading) {
+                const __m128i p = count == 2 ? Simd::load2(src + x) : Simd::load1(src + x);
+                if (count == 2)
+                    Simd::store2(saved + x, p);
+                else
+                    Simd::store1(saved + x, p);
+                s = _mm_adds_epu16(s, Simd::widenLow(p));
+            }
+            if (leaving) {
+                const __m128i p = count == 2 ? Simd::load2(leaving + x) : Simd::load1(leaving + x);
+                s = _mm_subs_epu16(s, Simd::widenLow(p));
+            }
+            return s;
+        };
+        size_t x = 0;
+        for (; x + 4 <= w; x += 4) {
+            const __m128i s0 = step(Simd::load(sums + 2 * x), x, 2);
+            const __m128i s1 = step(Simd::load(sums + 2 * x + 4), x + 2, 2);
+            Simd::store(sums + 2 * x, s0);
+            Simd::store(sums + 2 * x + 4, s1);
+            const __m128i blurred = _mm_packus_epi16(divide(s0), divide(s1));
+            Simd::store(out + x, combine<Mode>(Simd::load(original + x), blurred));
+        }
+        for (; x < w; ++x) {
+            const __m128i s = step(Simd::load2(sums + 2 * x), x, 1);
+            Simd::store2(sums + 2 * x, s);
+            const __m128i blurred = _mm_packus_epi16(divide(s), divide(s));
+            Simd::store1(out + x, combine<Mode>(Simd::load1(original + x), blurred));
+        }
+    }
+}
+
+template <class Divide>
+void FxHVBlur::runFastPass(Divide divide)
+{
+    if (m_direction == 0) {
+        for (int row = 0; row < m_height; ++row) {
+            if (m_mode == MODE_ADD)
+                blurRowFast<MODE_ADD>(row, divide);
+            else if (m_mode == MODE_SUB)
+                blurRowFast<MODE_SUB>(row, divide);
+            else
+                blurRowFast<MODE_REPLACE>(row, divide);
+        }
+    } else {
+        if (m_mode == MODE_ADD)
+            blurColumnsFast<MODE_ADD>(divide);
+        else if (m_mode == MODE_SUB)
+            blurColumnsFast<MODE_SUB>(divide);
+        else
+            blurColumnsFast<MODE_REPLACE>(divide);
+    }
+}
+#endif
+
+bool FxHVBlur::runFastPass()
+{
+#if PLAYER_SIMD_SSE2
+    if (m_direction == 0 && !fastRowsCovered())
+        return false;
+    if (m_isPowerOfTwo) {
+        runFastPass(PackedDivideByShift(m_log2Size));
+        return true;
+    }
+    if (!fastDivisorCovered())
+        return false;
+    runFastPass(PackedDivideByMultiplier(m_divMultiplier, m_divShift));
+    return true;
+#else
+    return false;
+#endif
+}
+
+void FxHVBlur::applyWith(bool fast)
 {
     if (!m_pScreen) {
         warning("m_pScreen NULL");
@@ -260,12 +482,14 @@ void FxHVBlur::apply()
     if (m_size < 1) {
         // What add and subtract give when the blur of a pixel is the pixel itself.
         if (m_mode == MODE_ADD)
-            m_pScreen->doubleIntensity();
+            fast ? m_pScreen->doubleIntensity() : PixelOpsReference::doubleIntensity(*m_pScreen);
         else if (m_mode == MODE_SUB)
-            m_pScreen->fill(0);
+            fast ? m_pScreen->fill(0) : PixelOpsReference::fill(*m_pScreen, 0);
         return;
     }
     if (!hasBuffers() || !m_pScreen->hasPixels())
+        return;
+    if (fast && runFastPass())
         return;
     if (m_isPowerOfTwo)
         runPass(DivideByShift{m_log2Size});
@@ -273,7 +497,32 @@ void FxHVBlur::apply()
         runPass(DivideByMultiplier{m_divMultiplier, m_divShift});
 }
 
+void FxHVBlur::apply()
+{
+    applyWith(true);
+}
+
+void FxHVBlur::applyReference()
+{
+    applyWith(false);
+}
+
 void FxHVBlur::blurRowDivide(int row)
+{
+    if (!m_pScreen || !hasBuffers() || !m_pScreen->hasPixels() || m_size < 1)
+        return;
+    if (row < 0 || row >= m_height)
+        return;
+#if PLAYER_SIMD_SSE2
+    if (fastRowsCovered() && fastDivisorCovered()) {
+        blurRowFast<MODE_REPLACE>(row, PackedDivideByMultiplier(m_divMultiplier, m_divShift));
+        return;
+    }
+#endif
+    blurRow<MODE_REPLACE>(row, DivideByMultiplier{m_divMultiplier, m_divShift});
+}
+
+void FxHVBlur::blurRowDivideReference(int row)
 {
     if (!m_pScreen || !hasBuffers() || !m_pScreen->hasPixels() || m_size < 1)
         return;

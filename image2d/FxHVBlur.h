@@ -28,6 +28,10 @@ public:
     void apply();
     // One horizontal replace pass over one row, always with the reciprocal.
     void blurRowDivide(int row);
+    // The same two with the portable one-pixel loops that the packed passes
+    // must match byte for byte.
+    void applyReference();
+    void blurRowDivideReference(int row);
 
     int getWidth() const { return m_width; }
     int getHeight() const { return m_height; }
@@ -50,6 +54,14 @@ private:
     template <int Mode, class Divide> void blurRow(int row, Divide divide);
     template <int Mode, class Divide> void blurColumns(Divide divide);
     template <class Divide> void runPass(Divide divide);
+    void applyWith(bool fast);
+    // The packed passes; false when they do not cover the settings.
+    bool runFastPass();
+    bool fastRowsCovered() const;
+    bool fastDivisorCovered() const;
+    template <int Mode, class Divide> void blurRowFast(int row, Divide divide);
+    template <int Mode, class Divide> void blurColumnsFast(Divide divide);
+    template <class Divide> void runFastPass(Divide divide);
 
     int m_width = 0;
     int m_height = 0;

@@ -1,11 +1,15 @@
-// Radial blur, in place, quadrant by quadrant from the centre outwards.
+// Radial blur, in place, quadrant by quadrant from the centre outwards. The
+// one-pixel loop is the reference; the packed pass computes the same pixels
+// two at a time in an order that respects the same dependencies.
 #include "image2d/FxRadial.h"
 
 #include "core/Messages.h"
 #include "image2d/CImage32.h"
+#include "image2d/SimdPixel.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -45,6 +49,104 @@ int32_t tableWeight(int dx, int dy)
     return static_cast<int32_t>(cos2 / (std::fabs(sin2) + std::fabs(cos2)) * 256.0);
 }
 
+// One pixel t from its axis neighbour a and diagonal neighbour d towards the
+// centre with weight m (0..256), every channel alike. Mode 0: 14-bit gains,
+// selfGain E and prevGain F; mode 1: 8-bit gains on what were 16-bit lanes.
+template <int Mode>
+inline uint32_t radialPixel(uint32_t a, uint32_t d, uint32_t t, int32_t m, int selfGain, int prevGain)
+{
+    uint32_t out = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int32_t ca = static_cast<int32_t>((a >> (8 * i)) & 0xFFu);
+        const int32_t cd = static_cast<int32_t>((d >> (8 * i)) & 0xFFu);
+        const int32_t ct = static_cast<int32_t>((t >> (8 * i)) & 0xFFu);
+        const int32_t mix = m * ca + (256 - m) * cd;
+        int32_t v;
+        if constexpr (Mode == 0) {
+            v = (selfGain * ct + ((prevGain * mix) >> 8)) >> 14;
+            v = std::min(v, 255);
+        } else {
+            const int32_t p = mix >> 1;
+            const int32_t q = std::min((p * prevGain) >> 8, 32767);
+            v = std::min(ct * selfGain + 2 * q, 65535) >> 8;
+        }
+        out |= static_cast<uint32_t>(v) << (8 * i);
+    }
+    return out;
+}
+
+#if PLAYER_SIMD_SSE2
+// The packed kernels take 16-bit lanes, one per channel, two pixels a
+// register: axis neighbour a, diagonal neighbour d, the pixel t and its
+// weight m in all four lanes of each pixel. They give the new channels,
+// 0..255, still in 16-bit lanes.
+
+// m * a + (256 - m) * d: at most 256 * 255, so it fits an unsigned lane.
+inline __m128i radialMix(__m128i a, __m128i d, __m128i m)
+{
+    const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(256), m);
+    return _mm_add_epi16(_mm_mullo_epi16(a, m), _mm_mullo_epi16(d, rest));
+}
+
+// Mode 1. floor(p * F / 256) with p = mix >> 1 (at most 32640) is the high
+// half of 2p times F << 7, for F up to 511; F = 512 (strength and brightness
+// both 1) gives 2p itself.
+struct PackedRadial8 {
+    __m128i selfGain;
+    __m128i prevGain;
+    __m128i doubled;
+    PackedRadial8(int e, int f)
+        : selfGain(_mm_set1_epi16(static_cast<short>(e))),
+          prevGain(_mm_set1_epi16(static_cast<short>(f >= 512 ? 0 : f << 7))),
+          doubled(_mm_set1_epi16(static_cast<short>(f >= 512 ? -1 : 0)))
+    {
+    }
+    __m128i operator()(__m128i a, __m128i d, __m128i t, __m128i m) const
+    {
+        const __m128i p2 = _mm_and_si128(radialMix(a, d, m), _mm_set1_epi16(-2));
+        const __m128i scaled = _mm_add_epi16(_mm_mulhi_epu16(p2, prevGain), _mm_and_si128(p2, doubled));
+        const __m128i q = Simd::minU16(scaled, _mm_set1_epi16(32767));
+        const __m128i sum = _mm_adds_epu16(_mm_mullo_epi16(t, selfGain), _mm_add_epi16(q, q));
+        return _mm_srli_epi16(sum, 8);
+    }
+};
+
+// Mode 0, in 32-bit lanes: F * mix stays below 2^31 (F <= 32768), E * t is a
+// multiply-add of t against E with a zero partner.
+struct PackedRadial14 {
+    __m128i selfGain;
+    __m128i prevGain;
+    PackedRadial14(int e, int f)
+        : selfGain(_mm_set1_epi32(e)), prevGain(_mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(f))))
+    {
+    }
+    __m128i operator()(__m128i a, __m128i d, __m128i t, __m128i m) const
+    {
+        const __m128i mix = radialMix(a, d, m);
+        const __m128i lo = _mm_mullo_epi16(mix, prevGain);
+        const __m128i hi = _mm_mulhi_epu16(mix, prevGain);
+        const __m128i p0 = _mm_srli_epi32(_mm_unpacklo_epi16(lo, hi), 8);
+        const __m128i p1 = _mm_srli_epi32(_mm_unpackhi_epi16(lo, hi), 8);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i e0 = _mm_madd_epi16(_mm_unpacklo_epi16(t, zero), selfGain);
+        const __m128i e1 = _mm_madd_epi16(_mm_unpackhi_epi16(t, zero), selfGain);
+        const __m128i v0 = _mm_srli_epi32(_mm_add_epi32(e0, p0), 14);
+        const __m128i v1 = _mm_srli_epi32(_mm_add_epi32(e1, p1), 14);
+        // Up to 764 here; the columns kept for the next step need the
+        // clamped channel itself.
+        return _mm_min_epi16(_mm_packs_epi32(v0, v1), _mm_set1_epi16(255));
+    }
+};
+
+// A pixel's weight in its four lanes; two weights at w[0], w[1] as 32-bit.
+inline __m128i weightPair(const uint16_t* w)
+{
+    const __m128i v = _mm_cvtsi32_si128(static_cast<int>(w[0] | (static_cast<uint32_t>(w[1]) << 16)));
+    const __m128i twice = _mm_unpacklo_epi16(v, v);
+    return _mm_unpacklo_epi32(twice, twice);
+}
+#endif
+
 }  // namespace
 
 FxRadial::FxRadial(int width, int height)
@@ -66,11 +168,18 @@ FxRadial::FxRadial(int width, int height)
     for (int dy = 0; dy < height; ++dy)
         for (int dx = 0; dx < width; ++dx)
             m_pWeights[static_cast<size_t>(dy) * w + static_cast<size_t>(dx)] = tableWeight(dx, dy);
+    // Entries are 0..256; without this table the packed pass is not used.
+    m_pColumnWeights = new (std::nothrow) uint16_t[w * h + 8]();
+    if (m_pColumnWeights)
+        for (size_t dy = 0; dy < h; ++dy)
+            for (size_t dx = 0; dx < w; ++dx)
+                m_pColumnWeights[dx * h + dy] = static_cast<uint16_t>(m_pWeights[dy * w + dx]);
 }
 
 FxRadial::~FxRadial()
 {
     delete[] m_pWeights;
+    delete[] m_pColumnWeights;
 }
 
 void FxRadial::setScreen(CImage32* image)
@@ -139,32 +248,164 @@ void FxRadial::applyQuadrant(int stepX, int stepY, int selfGain, int prevGain)
             const uint32_t a = dx <= dy ? at(x, yCloser) : at(xCloser, y);
             const uint32_t d = at(xCloser, yCloser);
             const int32_t m = weights[dx];
-            const uint32_t t = row[x];
-            uint32_t out = 0;
-            for (int i = 0; i < 4; ++i) {
-                const int32_t ca = static_cast<int32_t>((a >> (8 * i)) & 0xFFu);
-                const int32_t cd = static_cast<int32_t>((d >> (8 * i)) & 0xFFu);
-                const int32_t ct = static_cast<int32_t>((t >> (8 * i)) & 0xFFu);
-                const int32_t mix = m * ca + (256 - m) * cd;
-                int32_t v;
-                if constexpr (Mode == 0) {
-                    // 14-bit weights: E = selfGain, F = prevGain.
-                    v = (selfGain * ct + ((prevGain * mix) >> 8)) >> 14;
-                    v = std::min(v, 255);
-                } else {
-                    // 8-bit gains on 16-bit lanes.
-                    const int32_t p = mix >> 1;
-                    const int32_t q = std::min((p * prevGain) >> 8, 32767);
-                    v = std::min(ct * selfGain + 2 * q, 65535) >> 8;
-                }
-                out |= static_cast<uint32_t>(v) << (8 * i);
-            }
-            row[x] = out;
+            row[x] = radialPixel<Mode>(a, d, row[x], m, selfGain, prevGain);
         }
     }
 }
 
+#if PLAYER_SIMD_SSE2
+// The same quadrant in another order. A pixel with dx <= dy (on or below
+// the diagonal) depends on (dx, dy - 1) and (dx - 1, dy - 1), the row before
+// it; one with dx > dy on (dx - 1, dy) and (dx - 1, dy - 1), the column
+// before it. The two halves meet only along the diagonal.
+//
+// The quadrant is taken in strips of eight rows. Below the diagonal a row is
+// done two pixels a register once the row before it is complete. Above it
+// the strip advances one column a step, its eight pixels of a column four
+// registers wide: each needs only the column before, whose results stay in
+// the registers, so a step reads the picture only for the pixels it
+// replaces. Row i of the strip joins at the step after the one where its
+// diagonal pixel is done. Walking down columns of the whole quadrant instead
+// would touch rows 2048 bytes apart, which share a handful of cache sets.
+// Pixels whose neighbours may lie outside the quadrant or the picture (the
+// first of each row, the row above the strip) are read with bounds checks.
+template <class Kernel>
+void FxRadial::applyQuadrantFast(int stepX, int stepY, const Kernel& kernel)
+{
+    constexpr int K = 8;
+    const int w = m_width;
+    const int h = m_height;
+    const size_t stride = static_cast<size_t>(w);
+    const int firstX = stepX > 0 ? m_centerX : m_centerX - 1;
+    const int columns = stepX > 0 ? w - m_centerX : m_centerX - 1;
+    const int firstY = stepY > 0 ? m_centerY : m_centerY - 1;
+    const int rows = stepY > 0 ? h - m_centerY : m_centerY;
+    uint32_t* pixels = m_pScreen->getPixels();
+    auto rowAt = [&](int y) { return pixels + static_cast<size_t>(y) * stride; };
+    auto at = [&](int x, int y) -> __m128i {
+        if (x < 0 || y < 0 || x >= w || y >= h)
+            return _mm_setzero_si128();
+        return Simd::widenLow(Simd::load1(rowAt(y) + x));
+    };
+
+    auto single = [&](int dx, int dy) {
+        const int x = firstX + stepX * dx;
+        const int y = firstY + stepY * dy;
+        const int xCloser = x - stepX;
+        const int yCloser = y - stepY;
+        const __m128i a = dx <= dy ? at(x, yCloser) : at(xCloser, y);
+        const __m128i d = at(xCloser, yCloser);
+        const __m128i m = _mm_set1_epi16(static_cast<short>(m_pWeights[static_cast<size_t>(dy) * stride + dx]));
+        const __m128i r = kernel(a, d, at(x, y), m);
+        Simd::store1(rowAt(y) + x, _mm_packus_epi16(r, r));
+    };
+
+    // Row dy up to the diagonal: (dx, dy) for dx <= min(dy, columns - 1).
+    auto belowDiagonal = [&](int dy) {
+        const int count = std::min(dy + 1, columns);
+        const int y = firstY + stepY * dy;
+        uint32_t* row = rowAt(y);
+        const int32_t* weights = m_pWeights + static_cast<size_t>(dy) * stride;
+        single(0, dy);
+        int dx = 1;
+        if (dy >= 1) {
+            const uint32_t* closer = rowAt(y - stepY);
+            for (; dx + 2 <= count; dx += 2) {
+                // Words pairX and pairX + 1 hold dx and dx + 1, in this order
+                // on the right and the other way round on the left.
+                const int pairX = stepX > 0 ? firstX + dx : firstX - dx - 1;
+                const __m128i t = Simd::widenLow(Simd::load2(row + pairX));
+                const __m128i a = Simd::widenLow(Simd::load2(closer + pairX));
+                const __m128i d = Simd::widenLow(Simd::load2(closer + pairX - stepX));
+                const __m128i two = Simd::load2(reinterpret_cast<const uint32_t*>(weights + dx));
+                const __m128i ordered = stepX > 0 ? two : _mm_shuffle_epi32(two, _MM_SHUFFLE(3, 2, 0, 1));
+                const __m128i r = kernel(a, d, t, Simd::broadcastPair(ordered));
+                Simd::store2(row + pairX, _mm_packus_epi16(r, r));
+            }
+        }
+        for (; dx < count; ++dx)
+            single(dx, dy);
+    };
+
+    for (int dy0 = 0; dy0 < rows; dy0 += K) {
+        const int strip = std::min(K, rows - dy0);
+        // Step j does column dy0 + 1 + j above the diagonal.
+        const int steps = std::max(0, columns - dy0 - 1);
+        uint32_t* rowOf[K];
+        for (int i = 0; i < K; ++i)
+            rowOf[i] = rowAt(firstY + stepY * (dy0 + std::min(i, strip - 1)));
+        // The strip's last results, rows 2p and 2p + 1 in register p.
+        __m128i state[K / 2];
+        for (__m128i& v : state)
+            v = _mm_setzero_si128();
+
+        for (int j = 0; j < std::max(strip, steps); ++j) {
+            if (j < strip)
+                belowDiagonal(dy0 + j);
+            if (j >= steps)
+                continue;
+            const int x = firstX + stepX * (dy0 + 1 + j);
+            const int active = std::min(j + 1, strip);
+            if (j < strip) {
+                // Row j joins: its axis neighbour is its diagonal pixel.
+                const __m128i diagonal = Simd::widenLow(Simd::load1(rowOf[j] + x - stepX));
+                __m128i& v = state[j / 2];
+                if (j % 2 == 0)
+                    v = _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(v), _mm_castsi128_pd(diagonal)));
+                else
+                    v = _mm_unpacklo_epi64(v, diagonal);
+            }
+            const __m128i above = at(x - stepX, firstY + stepY * (dy0 - 1));
+            const __m128i m8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                m_pColumnWeights + static_cast<size_t>(dy0 + 1 + j) * static_cast<size_t>(h) + dy0));
+            const __m128i m4lo = _mm_unpacklo_epi16(m8, m8);
+            const __m128i m4hi = _mm_unpackhi_epi16(m8, m8);
+            const __m128i weights[K / 2] = {_mm_unpacklo_epi32(m4lo, m4lo), _mm_unpackhi_epi32(m4lo, m4lo),
+                                            _mm_unpacklo_epi32(m4hi, m4hi), _mm_unpackhi_epi32(m4hi, m4hi)};
+            // From the last pair down, so that each diagonal neighbour (the
+            // row above, one column back) is still last step's result.
+            for (int p = (active - 1) / 2; p >= 0; --p) {
+                const __m128i d = p == 0 ? _mm_unpacklo_epi64(above, state[0])
+                                         : _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(state[p - 1]),
+                                                                           _mm_castsi128_pd(state[p]), 1));
+                const __m128i t = Simd::widenLow(
+                    _mm_unpacklo_epi32(Simd::load1(rowOf[2 * p] + x), Simd::load1(rowOf[2 * p + 1] + x)));
+                const __m128i r = kernel(state[p], d, t, weights[p]);
+                state[p] = r;
+                const __m128i packed = _mm_packus_epi16(r, r);
+                Simd::store1(rowOf[2 * p] + x, packed);
+                if (2 * p + 1 < active)
+                    Simd::store1(rowOf[2 * p + 1] + x, _mm_srli_si128(packed, 4));
+            }
+        }
+    }
+}
+
+template <class Kernel>
+void FxRadial::applyFast(const Kernel& kernel)
+{
+    applyQuadrantFast(1, 1, kernel);
+    if (m_centerX >= 2)
+        applyQuadrantFast(-1, 1, kernel);
+    if (m_centerY >= 1) {
+        applyQuadrantFast(1, -1, kernel);
+        if (m_centerX >= 2)
+            applyQuadrantFast(-1, -1, kernel);
+    }
+}
+#endif
+
 void FxRadial::apply()
+{
+    applyWith(true);
+}
+
+void FxRadial::applyReference()
+{
+    applyWith(false);
+}
+
+void FxRadial::applyWith([[maybe_unused]] bool fast)
 {
     if (!m_pScreen || !m_pWeights || !m_pScreen->hasPixels())
         return;
@@ -174,6 +415,16 @@ void FxRadial::apply()
     m_prevGain = static_cast<int>((brightness + strength) * 256.0);
     m_selfGain = static_cast<int>((1.0 - strength) * 256.0);
 
+#if PLAYER_SIMD_SSE2
+    if (fast && m_pColumnWeights) {
+        if (m_mode == 0)
+            applyFast(PackedRadial14(static_cast<int>((1.0 - strength) * 16384.0),
+                                     static_cast<int>((strength + brightness) * 16384.0)));
+        else if (m_mode == 1)
+            applyFast(PackedRadial8(m_selfGain, m_prevGain));
+        return;
+    }
+#endif
     if (m_mode == 0) {
         const int e = static_cast<int>((1.0 - strength) * 16384.0);
         const int f = static_cast<int>((strength + brightness) * 16384.0);

@@ -22,6 +22,9 @@ public:
     void setStrength(float strength);
     void setBrightness(float brightness);
     void apply();
+    // The same with the portable one-pixel loops that the packed passes must
+    // match byte for byte.
+    void applyReference();
 
     int getWidth() const { return m_width; }
     int getHeight() const { return m_height; }
@@ -41,12 +44,19 @@ public:
     int m_mode = 1;
 
 private:
+    void applyWith(bool fast);
     template <int Mode> void applyQuadrant(int stepX, int stepY, int e, int f);
+    template <class Kernel> void applyQuadrantFast(int stepX, int stepY, const Kernel& kernel);
+    template <class Kernel> void applyFast(const Kernel& kernel);
 
     int m_width = 0;
     int m_height = 0;
     CImage32* m_pScreen = nullptr;
     int32_t* m_pWeights = nullptr;
+    // The same weights column by column (entry (dx, dy) at dx * height + dy,
+    // then eight spare zero entries), for the packed pass, which reads eight
+    // rows of a column at once.
+    uint16_t* m_pColumnWeights = nullptr;
     float m_strength = 0.9f;
     float m_brightness = 0.08f;
     int m_prevGain = 0;

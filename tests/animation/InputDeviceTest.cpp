@@ -461,3 +461,16 @@ TEST(InputDevice, CreateUsesTheInstalledBackend)
     InputBackend::install(previous);
     EXPECT_NE(&InputBackend::current(), &backend);
 }
+
+// The player's own backend, before any window or video exists: the system
+// mouse cannot be opened and the device reads as idle.
+TEST(InputDevice, WithoutVideoTheSystemMouseStaysIdle)
+{
+    std::unique_ptr<InputDevice> mouse = createInputDevice(WINDOW, false);
+    ASSERT_NE(mouse, nullptr);
+    EXPECT_EQ(mouse->getNbButton(), 0);
+    EXPECT_EQ(mouse->getNbAxis(), 0);
+    mouse->update();
+    EXPECT_EQ(positionOf(*mouse), (Position{ 0, 0, 0 }));
+    EXPECT_EQ(mouse->getButton(0), 0);
+}

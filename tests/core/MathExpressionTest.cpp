@@ -2,10 +2,12 @@
 
 #include "core/Messages.h"
 #include "core/Random.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -333,22 +335,35 @@ TEST(MathExpression, DeepNestingAndLongChains)
     EXPECT_EQ(sink.texts(), (std::vector<std::string>{ badOrder, "prepareGroup: groupSize <= 0" }));
 }
 
-// Numbers are read the same whatever locale the process runs in.
+// Numbers are read the same whatever locale the process runs in. Where no
+// locale with a decimal comma is installed, one is compiled for the test.
 TEST(MathExpression, NumbersIgnoreTheProcessLocale)
 {
-    const char* const commaLocales[] = { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR" };
-    const char* chosen = nullptr;
-    for (const char* name : commaLocales) {
-        if (std::setlocale(LC_ALL, name)) {
-            chosen = name;
-            break;
+    const char* const commaLocales[] = { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8" };
+    bool chosen = false;
+    for (const char* name : commaLocales)
+        chosen = chosen || std::setlocale(LC_ALL, name) != nullptr;
+    TempFolder folder;
+    if (!chosen && folder.valid()) {
+        const std::string command =
+            "localedef -i de_DE -f UTF-8 '" + folder.path() + "/de_DE.UTF-8' >/dev/null 2>&1";
+        if (std::system(command.c_str()) == 0) {
+            setenv("LOCPATH", folder.path().c_str(), 1);
+            chosen = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
         }
     }
-    if (!chosen)
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
-    const Outcome outcome = run("2.5 * 2");
+    if (!chosen || std::strcmp(std::localeconv()->decimal_point, ",") != 0) {
+        std::setlocale(LC_ALL, "C");
+        GTEST_SKIP() << "no locale with a decimal comma can be made";
+    }
+    // The locale bites where numbers are read by the C library.
+    EXPECT_EQ(std::strtof("2.5", nullptr), 2.0f);
+
+    const Outcome outcome = run("2.5 * 2 + .25");
     std::setlocale(LC_ALL, "C");
-    EXPECT_FLOAT_EQ(outcome.value, 5.0f) << chosen;
+    unsetenv("LOCPATH");
+    EXPECT_FLOAT_EQ(outcome.value, 5.625f);  // 2.5 * (2 + 0.25) = 2.5 * 2.25
+    EXPECT_TRUE(outcome.messages.empty()) << describe(outcome.messages);
 }
 
 namespace {

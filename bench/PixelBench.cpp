@@ -1,0 +1,366 @@
+// Speed of the 2D pixel routines on 512x256 frames: our fast forms, their
+// portable references, the pixman operation doing the same work where one
+// exists, and memcpy of the same bytes, all in one process on the same
+// images. After the runs a table gives each routine in ns per pixel and its
+// ratios to pixman and to memcpy.
+#include "core/Random.h"
+#include "image2d/BlitTable.h"
+#include "image2d/CImage32.h"
+#include "image2d/FxEmboss.h"
+#include "image2d/FxHVBlur.h"
+#include "image2d/FxRadial.h"
+#include "image2d/SimdTable.h"
+
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 512;
+constexpr int kHeight = 256;
+constexpr int64_t kPixels = int64_t(kWidth) * kHeight;
+
+uint32_t randomPixel()
+{
+    uint32_t p = 0;
+    for (int i = 0; i < 4; ++i)
+        p |= static_cast<uint32_t>(Random::next() & 0xFF) << (8 * i);
+    return p;
+}
+
+// The frames every benchmark works on: a source, a destination, an alpha map
+// and a layer for the effects, filled once with the same seeded pixels.
+struct Frames {
+    CImage32Buffered source{kWidth, kHeight};
+    CImage32Buffered destination{kWidth, kHeight};
+    CImage32Buffered map{kWidth, kHeight};
+    CImage32Buffered layer{kWidth, kHeight};
+
+    Frames()
+    {
+        Random::seed(12);
+        for (CImage32* image : {&source, &destination, &map, &layer})
+            for (size_t i = 0; i < image->pixelCount(); ++i)
+                image->getPixels()[i] = randomPixel();
+    }
+};
+
+Frames& frames()
+{
+    static Frames f;
+    return f;
+}
+
+void finish(benchmark::State& state)
+{
+    state.SetItemsProcessed(state.iterations() * kPixels);
+    state.SetBytesProcessed(state.iterations() * kPixels * 4);
+}
+
+// --- memcpy of one frame's bytes -------------------------------------------
+
+void memcpyFrame(benchmark::State& state)
+{
+    Frames& f = frames();
+    for (auto _ : state) {
+        std::memcpy(f.destination.getPixels(), f.source.getPixels(), kPixels * sizeof(uint32_t));
+        benchmark::ClobberMemory();
+    }
+    finish(state);
+}
+
+// --- our blits, fast and reference -----------------------------------------
+
+void blitBench(benchmark::State& state, const char* name, bool fast, float alpha)
+{
+    Frames& f = frames();
+    const BlitEntry* e = findBlit(name);
+    BlitFunction run = fast ? e->run : e->reference;
+    for (auto _ : state) {
+        run(&f.source, &f.destination, alpha, &f.map);
+        benchmark::ClobberMemory();
+    }
+    finish(state);
+}
+
+// --- pixman ----------------------------------------------------------------
+
+struct PixmanImage {
+    pixman_image_t* image = nullptr;
+    explicit PixmanImage(pixman_image_t* i) : image(i) {}
+    ~PixmanImage()
+    {
+        if (image)
+            pixman_image_unref(image);
+    }
+    PixmanImage(const PixmanImage&) = delete;
+    PixmanImage& operator=(const PixmanImage&) = delete;
+};
+
+pixman_image_t* wrap(CImage32& image, pixman_format_code_t format)
+{
+    return pixman_image_create_bits(format, kWidth, kHeight, image.getPixels(), kWidth * 4);
+}
+
+// op from a source (a8r8g8b8 or x8r8g8b8) with an optional constant mask of
+// the given opacity into an a8r8g8b8 destination.
+void pixmanBench(benchmark::State& state, pixman_op_t op, pixman_format_code_t sourceFormat, double maskOpacity)
+{
+    Frames& f = frames();
+    PixmanImage source(wrap(f.source, sourceFormat));
+    PixmanImage destination(wrap(f.destination, PIXMAN_a8r8g8b8));
+    std::unique_ptr<PixmanImage> mask;
+    if (maskOpacity >= 0.0) {
+        pixman_color_t colour = {0xFFFF, 0xFFFF, 0xFFFF, static_cast<uint16_t>(maskOpacity * 65535.0)};
+        mask = std::make_unique<PixmanImage>(pixman_image_create_solid_fill(&colour));
+    }
+    for (auto _ : state) {
+        pixman_image_composite32(op, source.image, mask ? mask->image : nullptr, destination.image, 0, 0, 0, 0, 0, 0,
+                                 kWidth, kHeight);
+        benchmark::ClobberMemory();
+    }
+    finish(state);
+}
+
+// A bilinear scaling transform of the whole frame by 1.24 x 1.30, the frame
+// zoom of the 640x480 display, into a destination of the same size.
+void pixmanBilinearZoom(benchmark::State& state)
+{
+    Frames& f = frames();
+    PixmanImage source(wrap(f.source, PIXMAN_x8r8g8b8));
+    PixmanImage destination(wrap(f.destination, PIXMAN_a8r8g8b8));
+    pixman_transform_t transform;
+    pixman_transform_init_scale(&transform, pixman_double_to_fixed(1.0 / 1.24), pixman_double_to_fixed(1.0 / 1.30));
+    pixman_image_set_transform(source.image, &transform);
+    pixman_image_set_filter(source.image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_SRC, source.image, nullptr, destination.image, 0, 0, 0, 0, 0, 0, kWidth,
+                                 kHeight);
+        benchmark::ClobberMemory();
+    }
+    finish(state);
+}
+
+// --- pixel operations ------------------------------------------------------
+
+void pixelOpBench(benchmark::State& state, const char* name, bool fast)
+{
+    Frames& f = frames();
+    const FastPathEntry* e = findFastPath(name);
+    FastPathRun run = fast ? e->fast : e->reference;
+    FastPathParams params;
+    params.colour = 0x40302010u;
+    for (auto _ : state) {
+        run(f.layer, params);
+        benchmark::ClobberMemory();
+    }
+    finish(state);
+}
+
+// --- effects ---------------------------------------------------------------
+
+void blurBench(benchmark::State& state, int size, int direction, bool fast)
+{
+    Frames& f = frames();
+    FxHVBlur blur(kWidth, kHeight);
+    blur.setScreen(&f.layer);
+    blur.setSize(size);
+    blur.m_direction = direction;
+    blur.m_mode = FxHVBlur::MODE_REPLACE;
+    for (auto _ : state) {
+        fast ? blur.apply() : blur.applyReference();
+        benchmark::ClobberMemory();
+    }
+    finish(state);
+}
+
+void radialBench(benchmark::State& state, int mode, bool fast)
+{
+    Frames& f = frames();
+    FxRadial radial(kWidth, kHeight);
+    radial.setScreen(&f.layer);
+    radial.m_mode = mode;
+    for (auto _ : state) {
+        fast ? radial.apply() : radial.applyReference();
+        benchmark::ClobberMemory();
+    }
+    finish(state);
+}
+
+void embossBench(benchmark::State& state, int mode, bool fast)
+{
+    Frames& f = frames();
+    FxEmboss emboss(kWidth, kHeight);
+    emboss.setScreen(&f.layer);
+    emboss.setStrength(200);
+    emboss.m_mode = mode;
+    for (auto _ : state) {
+        fast ? emboss.apply() : emboss.applyReference();
+        benchmark::ClobberMemory();
+    }
+    finish(state);
+}
+
+// --- the summary -----------------------------------------------------------
+
+// One line of the table: our fast form, its reference, and the pixman
+// benchmark doing the same work (empty where pixman has none).
+struct Row {
+    std::string label;
+    std::string ours;
+    std::string reference;
+    std::string pixman;
+};
+
+std::vector<Row>& rows()
+{
+    static std::vector<Row> r;
+    return r;
+}
+
+void add(const std::string& name, const std::function<void(benchmark::State&)>& body)
+{
+    benchmark::RegisterBenchmark(name.c_str(), body)->Unit(benchmark::kMicrosecond);
+}
+
+// Registers our fast form and its reference under one label.
+void addPair(const std::string& label, const std::string& pixman,
+             const std::function<void(benchmark::State&, bool)>& body)
+{
+    add("ours/" + label, [body](benchmark::State& s) { body(s, true); });
+    add("reference/" + label, [body](benchmark::State& s) { body(s, false); });
+    rows().push_back({label, "ours/" + label, "reference/" + label, pixman});
+}
+
+void registerAll()
+{
+    add("memcpy", memcpyFrame);
+    add("pixman/ADD", [](benchmark::State& s) { pixmanBench(s, PIXMAN_OP_ADD, PIXMAN_a8r8g8b8, -1.0); });
+    add("pixman/ADD constant mask",
+        [](benchmark::State& s) { pixmanBench(s, PIXMAN_OP_ADD, PIXMAN_a8r8g8b8, 0.3); });
+    add("pixman/SRC", [](benchmark::State& s) { pixmanBench(s, PIXMAN_OP_SRC, PIXMAN_a8r8g8b8, -1.0); });
+    add("pixman/OVER 8888 constant mask",
+        [](benchmark::State& s) { pixmanBench(s, PIXMAN_OP_OVER, PIXMAN_a8r8g8b8, 0.3); });
+    add("pixman/OVER x888 constant mask",
+        [](benchmark::State& s) { pixmanBench(s, PIXMAN_OP_OVER, PIXMAN_x8r8g8b8, 0.3); });
+    add("pixman/bilinear zoom", pixmanBilinearZoom);
+
+    struct BlitCase {
+        const char* name;
+        float alpha;
+        const char* pixman;
+    };
+    const BlitCase blits[] = {
+        {"blit", 1.0f, "pixman/SRC"},
+        {"blitTransDiv", 0.5f, "pixman/OVER 8888 constant mask"},
+        {"blitAlpha", 0.3f, "pixman/OVER 8888 constant mask"},
+        {"blitAlphaMap", 0.0f, "pixman/OVER 8888 constant mask"},
+        {"blitTransAdd", 1.0f, "pixman/ADD"},
+        {"blitAlphaTransAdd", 0.3f, "pixman/ADD constant mask"},
+        {"blitAlphaTransAddMap", 0.0f, "pixman/ADD constant mask"},
+        {"blitTransSub", 1.0f, "pixman/ADD"},
+        {"blitAlphaTransSub", 0.3f, "pixman/ADD constant mask"},
+        {"blitAlphaTransSubMap", 0.0f, "pixman/ADD constant mask"},
+    };
+    for (const BlitCase& b : blits) {
+        const char* name = b.name;
+        const float alpha = b.alpha;
+        addPair(name, b.pixman, [name, alpha](benchmark::State& s, bool fast) { blitBench(s, name, fast, alpha); });
+    }
+
+    for (const char* name : {"invert", "fill", "addColor", "subColor", "doubleIntensity", "maskPixel", "toGrey",
+                             "greyToRed"})
+        addPair(name, "", [name](benchmark::State& s, bool fast) { pixelOpBench(s, name, fast); });
+
+    for (int direction : {0, 1}) {
+        for (int size : {16, 10, 64}) {
+            std::string label = std::string("FxHVBlur ") + (direction ? "columns" : "rows") + " size " +
+                                std::to_string(size);
+            addPair(label, "", [size, direction](benchmark::State& s, bool fast) { blurBench(s, size, direction, fast); });
+        }
+    }
+    for (int mode : {1, 0})
+        addPair("FxRadial mode " + std::to_string(mode), "",
+                [mode](benchmark::State& s, bool fast) { radialBench(s, mode, fast); });
+    for (int mode : {0, 1})
+        addPair("FxEmboss mode " + std::to_string(mode), "",
+                [mode](benchmark::State& s, bool fast) { embossBench(s, mode, fast); });
+}
+
+// Keeps each benchmark's time per frame for the summary, and prints as usual.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0)
+                continue;
+            // Real time per iteration in nanoseconds, whatever the display unit.
+            double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+            m_nsPerPixel[run.benchmark_name()] = seconds * 1e9 / static_cast<double>(kPixels);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printSummary() const
+    {
+        auto find = [this](const std::string& name) {
+            auto it = m_nsPerPixel.find(name);
+            return it == m_nsPerPixel.end() ? -1.0 : it->second;
+        };
+        auto cell = [](double v) {
+            char text[32];
+            if (v < 0.0)
+                std::snprintf(text, sizeof text, "%10s", "-");
+            else
+                std::snprintf(text, sizeof text, "%10.3f", v);
+            return std::string(text);
+        };
+        const double copy = find("memcpy");
+        std::printf("\n512x256 frames, ns per pixel (ratios: ours / pixman, ours / memcpy; below 1 is faster)\n");
+        std::printf("%-28s %10s %10s %10s %10s %10s %10s  %s\n", "routine", "ours", "reference", "pixman", "memcpy",
+                    "/pixman", "/memcpy", "pixman operation");
+        for (const Row& row : rows()) {
+            const double ours = find(row.ours);
+            const double reference = find(row.reference);
+            const double pixman = row.pixman.empty() ? -1.0 : find(row.pixman);
+            if (ours < 0.0)
+                continue;
+            std::printf("%-28s %s %s %s %s %s %s  %s\n", row.label.c_str(), cell(ours).c_str(),
+                        cell(reference).c_str(), cell(pixman).c_str(), cell(copy).c_str(),
+                        cell(pixman > 0.0 ? ours / pixman : -1.0).c_str(),
+                        cell(copy > 0.0 ? ours / copy : -1.0).c_str(),
+                        row.pixman.empty() ? "" : row.pixman.substr(7).c_str());
+        }
+        const double zoom = find("pixman/bilinear zoom");
+        if (zoom > 0.0)
+            std::printf("%-28s %10s %10s %s %s\n", "(pixman bilinear zoom)", "-", "-", cell(zoom).c_str(),
+                        cell(copy).c_str());
+    }
+
+private:
+    std::map<std::string, double> m_nsPerPixel;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printSummary();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,89 @@
+// The sample show rendered by the engine at chosen times, its pixels checked
+// against values worked by hand from the rules of each operation.
+#include "core/Messages.h"
+#include "image2d/CImage32.h"
+#include "script/ScriptEngine.h"
+#include "support/TempFolder.h"
+#include "tools/SampleShow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Show {
+    TempFolder dir;
+    ScriptEngine engine;
+    CImage32Buffered output{512, 256};
+    int clock = 0;
+
+    Show()
+    {
+        EXPECT_TRUE(SampleShow::write(dir.path()));
+        engine.setClockOverride([this] { return clock; });
+        engine.load((dir.path() + "/sample.kscx").c_str());
+        engine.start();
+    }
+
+    uint32_t at(int t, int x, int y)
+    {
+        clock = t;
+        engine.render(&output);
+        return output.getPixels()[x + y * 512];
+    }
+};
+
+}  // namespace
+
+TEST(SampleShow, PixelsAtChosenTimes)
+{
+    RecordingSink sink;
+    Show show;
+    ASSERT_EQ(sink.count(), 0u) << sink.messages()[0].caption << sink.messages()[0].text;
+    struct Case {
+        int t, x, y;
+        uint32_t expected;
+        const char* working;
+    } cases[] = {
+        {1000, 100, 50, 0x00000080, "colour 0 0 128"},
+        {3000, 100, 50, 0x003232CD, "sky: red 100/2 = 50, green 50, blue 255 - 50 = 205"},
+        {5000, 100, 50, 0x0022228E,
+         "logo black over sky at 0.3: a = round(0.3f * 255 = 76.500003) = 77; "
+         "50 * 178 / 256 = 34.8 -> 34; 205 * 178 / 256 = 142.5 -> 142"},
+        {5000, 10, 10, 0x004F2CAA,
+         "orange over sky (5, 10, 245): red 255*77/256 = 76 + 5*178/256 = 3 -> 79; "
+         "green 128*77/256 = 38 + 10*178/256 = 6 -> 44; blue 0 + 245*178/256 = 170"},
+        {9000, 10, 10, 0x009D56F5,
+         "added at 0.6: a = round(0.6f * 255 = 153.000006) = 153; red 5 + 255*153/256 = 5 + 152 = 157; "
+         "green 10 + 128*153/256 = 10 + 76 = 86; blue 245 + 0"},
+        {11000, 10, 10, 0x000000F5, "subtracted whole: 5 - 255 -> 0, 10 - 128 -> 0, 245 - 0"},
+        {11000, 256, 128, 0x00000000, "white square subtracted: everything 0"},
+        {13000, 200, 100, 0x009F9FC0,
+         "white through the ramp (100 per channel, 0 in the top byte) over sky (100, 100, 155): "
+         "255*100/256 = 99 + 100*155/256 = 60 -> 159; blue 99 + 155*155/256 = 93 -> 192; top byte 0"},
+        {28500, 100, 50, 0xFFCDCD32, "sky inverted, top byte 0 -> 255: 205, 205, 50"},
+        {30500, 100, 50, 0x4A4A4A4A, "grey (5*205 + 16*50 + 11*50) >> 5 = 2375 >> 5 = 74 in every byte"},
+        {32500, 100, 50, 0x00654BCD,
+         "tint: red 0.2f*255 = 51.0000008 -> 51, green 0.1f*255 = 25.5000004 -> 25; 50+51, 50+25, 205"},
+        {42000, 100, 50, 0x00191966, "black averaged with sky: 50>>1 = 25, 25, 205>>1 = 102"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(show.at(c.t, c.x, c.y), c.expected) << "t=" << c.t << " (" << c.x << ", " << c.y << "): " << c.working;
+    EXPECT_EQ(sink.count(), 0u);
+}
+
+TEST(SampleShow, WholeShowAtTwentySixFramesPerSecondRaisesNoMessage)
+{
+    RecordingSink sink;
+    Show show;
+    for (int frame = 0;; ++frame) {
+        int t = static_cast<int>(frame * 1000.0 / 26.0);
+        if (t > SampleShow::MUSIC_SECONDS * 1000)
+            break;
+        show.at(t, 0, 0);
+        ASSERT_EQ(sink.count(), 0u) << "t=" << t << ": " << sink.messages()[0].caption << " "
+                                    << sink.messages()[0].text;
+    }
+    EXPECT_FALSE(isQuitPosted());
+}

@@ -1,0 +1,195 @@
+// Writes the sample show: pictures, music and the script that plays them.
+#include "tools/SampleShow.h"
+
+#include "support/ImageWriters.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace SampleShow {
+
+namespace {
+
+using testdata::Bytes;
+
+std::vector<uint32_t> picture(uint32_t (*pixel)(int, int))
+{
+    std::vector<uint32_t> pixels(static_cast<size_t>(WIDTH) * HEIGHT);
+    for (int y = 0; y < HEIGHT; ++y)
+        for (int x = 0; x < WIDTH; ++x)
+            pixels[static_cast<size_t>(y) * WIDTH + x] = pixel(x, y);
+    return pixels;
+}
+
+// A soft arpeggio, mono 16-bit at 22050 Hz: one note every quarter second.
+Bytes music()
+{
+    const uint32_t rate = 22050;
+    const uint32_t samples = rate * MUSIC_SECONDS;
+    Bytes b;
+    testdata::putBytes(b, "RIFF");
+    testdata::putU32(b, 36 + samples * 2);
+    testdata::putBytes(b, "WAVEfmt ");
+    testdata::putU32(b, 16);
+    testdata::putU16(b, 1);
+    testdata::putU16(b, 1);
+    testdata::putU32(b, rate);
+    testdata::putU32(b, rate * 2);
+    testdata::putU16(b, 2);
+    testdata::putU16(b, 16);
+    testdata::putBytes(b, "data");
+    testdata::putU32(b, samples * 2);
+    static const double notes[] = {220.0, 277.18, 329.63, 440.0, 329.63, 277.18, 246.94, 293.66};
+    const double pi = 3.14159265358979;
+    for (uint32_t i = 0; i < samples; ++i) {
+        double t = static_cast<double>(i) / rate;
+        int step = static_cast<int>(t * 4.0);
+        double inNote = t * 4.0 - step;
+        double frequency = notes[step % 8] * ((step / 32) % 2 ? 1.5 : 1.0);
+        double envelope = std::exp(-4.0 * inNote);
+        double bass = 0.25 * std::sin(2.0 * pi * notes[(step / 8) % 8] * 0.5 * t);
+        double v = 0.35 * envelope * std::sin(2.0 * pi * frequency * t) + bass;
+        testdata::putU16(b, static_cast<uint16_t>(static_cast<int16_t>(std::lround(v * 20000.0))));
+    }
+    return b;
+}
+
+// Authored on Windows: backslashes and names in any letter case. The files
+// on disk are lower case.
+const char* SCRIPT = R"(; Sample show of the player: every 2D capability, one after the other.
+<MUSIC>
+file: Data\Music\Theme.WAV
+offset: 0
+</MUSIC>
+
+<LAYER_DIMENSION>
+desc: Full 512 256
+</LAYER_DIMENSION>
+
+<CONTROLLER>
+</CONTROLLER>
+
+<IMAGE>
+file: Sky Data\Images\Sky.BMP
+file: Logo DATA\images\LOGO.tga
+file: Mask data\Images\Mask.TGA
+</IMAGE>
+
+<2D>
+</2D>
+<3D>
+</3D>
+<SKYBOX>
+</SKYBOX>
+
+<SCREEN_LAYER>
+desc: Work Full
+desc: Out Full
+</SCREEN_LAYER>
+
+<2D_DESC>
+</2D_DESC>
+<3D_DESC>
+</3D_DESC>
+<SKYBOX_DESC>
+</SKYBOX_DESC>
+<SPE_LAYER>
+</SPE_LAYER>
+<LAYER_DEPENDENCY>
+</LAYER_DEPENDENCY>
+
+<MIX>
+desc: Blit BLIT
+</MIX>
+
+<EFFECT>
+desc: Blur HVBLUR Full
+desc: Relief EMBOSS Full
+desc: Rays RADIAL Full
+desc: Colour COLOR
+desc: Wobble DEMOSPE01
+</EFFECT>
+
+<MIX_DESC>
+desc: Over Blit NULL NORMAL 0.3 NULL
+desc: Add Blit NULL TRANSADD 0.6 NULL
+desc: Sub Blit NULL TRANSSUB 1.0 NULL
+desc: Half Blit NULL NORMAL 0.5 NULL
+desc: Mapped Blit NULL NORMAL 1.0 Mask
+</MIX_DESC>
+
+<EFFECT_DESC>
+desc: BlurH Blur NULL HORIZONTAL NORMAL 8
+desc: BlurV Blur NULL VERTICAL TRANSADD 16
+desc: Emboss Relief NULL EMBOSS 1.0
+desc: Shade Relief NULL SHADE 0.5
+desc: RaysSmooth Rays NULL SMOOTH 0.9 0.08 256 128
+desc: RaysFast Rays NULL FAST 0.95 0.1 100 60
+desc: Invert Colour NULL INVERT 0 0 0
+desc: Grey Colour NULL GRAY 0 0 0
+desc: Tint Colour NULL ADD 0.2 0.1 0
+desc: Noise Wobble NULL 0
+desc: Wave Wobble NULL 1
+</EFFECT_DESC>
+
+<LAYER_MANAGER>
+; 0-4 s: a colour, then the sky picture (BMP).
+desc: Out 1 0 2000 c 0 0 128
+desc: Out 1 2000 4000 w Sky
+; 4-8 s: the logo (run-length TGA) over the sky at 0.3.
+desc: Out 1 4000 16000 w Sky
+desc: Out 2 4000 8000 m Over Logo
+; 8-12 s: added at 0.6, then subtracted whole.
+desc: Out 2 8000 10000 m Add Logo
+desc: Out 2 10000 12000 m Sub Logo
+; 12-16 s: through the grey ramp as alpha map.
+desc: Out 2 12000 16000 m Mapped Logo
+; 16-20 s: the logo blurred on its own layer, averaged with the sky.
+desc: Work 1 16000 20000 w Logo
+desc: Work 2 16000 18000 e BlurH
+desc: Work 2 18000 20000 e BlurV
+desc: Out 1 16000 20000 w Sky
+desc: Out 2 16000 20000 m Half Work
+; 20-24 s: relief.
+desc: Out 1 20000 24000 w Sky
+desc: Out 2 20000 22000 e Emboss
+desc: Out 2 22000 24000 e Shade
+; 24-28 s: rays.
+desc: Out 1 24000 28000 w Logo
+desc: Out 2 24000 26000 e RaysSmooth
+desc: Out 2 26000 28000 e RaysFast
+; 28-32 s: colour operations.
+desc: Out 1 28000 34000 w Sky
+desc: Out 2 28000 30000 e Invert
+desc: Out 2 30000 32000 e Grey
+desc: Out 2 32000 34000 e Tint
+; 34-40 s: rows blurred by noise, then by a wave.
+desc: Out 1 34000 40000 w Logo
+desc: Out 2 34000 37000 e Noise
+desc: Out 2 37000 40000 e Wave
+; 40-45 s: the sky fades to black.
+desc: Out 1 40000 45000 c 0 0 0
+desc: Out 2 40000 45000 m Half Sky
+</LAYER_MANAGER>
+)";
+
+}  // namespace
+
+bool write(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(fs::path(folder) / "data" / "images", error);
+    fs::create_directories(fs::path(folder) / "data" / "music", error);
+    bool ok = testdata::writeFile(folder + "/data/images/sky.bmp", testdata::makeBmp24(WIDTH, HEIGHT, picture(sky)));
+    ok = testdata::writeFile(folder + "/data/images/logo.tga", testdata::makeTga24(WIDTH, HEIGHT, picture(logo), true)) && ok;
+    ok = testdata::writeFile(folder + "/data/images/mask.tga", testdata::makeTga24(WIDTH, HEIGHT, picture(mask), false)) && ok;
+    ok = testdata::writeFile(folder + "/data/music/theme.wav", music()) && ok;
+    std::ofstream script(folder + "/sample.kscx", std::ios::binary);
+    script << SCRIPT;
+    return ok && static_cast<bool>(script);
+}
+
+}  // namespace SampleShow
