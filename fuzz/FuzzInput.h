@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <unistd.h>
@@ -18,8 +19,11 @@ inline std::string fuzzInputFile(const uint8_t* data, size_t size, const char* n
         const char* base = std::getenv("TMPDIR");
         for (std::string folder : {std::string("/dev/shm"), std::string(base && *base ? base : "/tmp")}) {
             folder += "/player-fuzz-XXXXXX";
-            if (mkdtemp(folder.data()))
+            if (mkdtemp(folder.data())) {
+                static std::string made = folder;
+                std::atexit([] { std::filesystem::remove_all(made); });
                 return folder;
+            }
         }
         return std::string(".");
     }();
