@@ -236,6 +236,35 @@ protected:
         return TrackSupport::locate(m_pKey, this->m_nbKey, t, strict, segment);
     }
 
+    // Where t falls among the keys: false with the value set when no segment
+    // is involved (the first or last key's value; without keys the default,
+    // after a warning for the tracks that give one); true with the segment
+    // and u, t's place in it.
+    template <class Value>
+    bool findSegment(float t, bool strict, bool warnWhenKeyless, Value& value, int& segment, float& u) const
+    {
+        if (!hasKeys()) {
+            if (warnWhenKeyless)
+                TrackSupport::warn("getValue: no key");
+            value = Value();
+            return false;
+        }
+        switch (locate(t, strict, segment)) {
+        case TrackSupport::Spot::First:
+            value = m_pKey[0].value;
+            return false;
+        case TrackSupport::Spot::Last:
+            value = m_pKey[this->m_nbKey - 1].value;
+            return false;
+        case TrackSupport::Spot::Inside:
+            break;
+        }
+        const Key& k0 = m_pKey[segment];
+        const Key& k1 = m_pKey[segment + 1];
+        u = (t - k0.time) / TrackSupport::checkedInterval(k1.time - k0.time);
+        return true;
+    }
+
     Key* m_pKey = nullptr;
 
 private:

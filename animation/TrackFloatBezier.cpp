@@ -228,23 +228,16 @@ void TrackFloatBezier::prepare()
 
 float TrackFloatBezier::getValue(float t)
 {
-    if (!hasKeys())
-        return 0.0f;
+    float value;
     int i;
-    switch (locate(t, false, i)) {
-    case Spot::First:
-        return m_pKey[0].value;
-    case Spot::Last:
-        return m_pKey[m_nbKey - 1].value;
-    case Spot::Inside:
-        break;
-    }
+    float u;
     // The segment search puts t after key i's time and at or before key
     // i+1's, so D is positive.
+    if (!findSegment(t, false, false, value, i, u))
+        return value;
     const TrackKeyFloatBezier& k0 = m_pKey[i];
     const TrackKeyFloatBezier& k1 = m_pKey[i + 1];
     const float d = k1.time - k0.time;
-    const float u = (t - k0.time) / d;
 
     if (k0.outType == BEZIER_STEP || k1.inType == BEZIER_STEP)
         return u < 1.0f ? k0.value : k1.value;

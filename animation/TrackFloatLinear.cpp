@@ -18,35 +18,12 @@ TrackKeyFloat TrackFloatPlain::getKey(int index) const
     return m_pKey[index];
 }
 
-bool TrackFloatPlain::findSegment(float t, float& value, int& segment, float& u) const
-{
-    if (!hasKeys()) {
-        TrackSupport::warn("getValue: no key");
-        value = 0.0f;
-        return false;
-    }
-    switch (locate(t, true, segment)) {
-    case Spot::First:
-        value = m_pKey[0].value;
-        return false;
-    case Spot::Last:
-        value = m_pKey[m_nbKey - 1].value;
-        return false;
-    case Spot::Inside:
-        break;
-    }
-    const TrackKeyFloat& k0 = m_pKey[segment];
-    const TrackKeyFloat& k1 = m_pKey[segment + 1];
-    u = (t - k0.time) / TrackSupport::checkedInterval(k1.time - k0.time);
-    return true;
-}
-
 float TrackFloatLinear::getValue(float t)
 {
     float value;
     int i;
     float u;
-    if (!findSegment(t, value, i, u))
+    if (!findSegment(t, true, true, value, i, u))
         return value;
     return (1.0f - u) * m_pKey[i].value + u * m_pKey[i + 1].value;
 }
@@ -56,7 +33,7 @@ float TrackFloatHermite::getValue(float t)
     float value;
     int i;
     float u;
-    if (!findSegment(t, value, i, u))
+    if (!findSegment(t, true, true, value, i, u))
         return value;
     const int last = m_nbKey - 1;
     auto v = [&](int k) { return m_pKey[k < 0 ? 0 : (k > last ? last : k)].value; };

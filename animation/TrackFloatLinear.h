@@ -13,9 +13,6 @@ public:
 
 protected:
     using TrackKeyed::TrackKeyed;
-    // The first or last key's value, or the segment i and its u; false with
-    // the value set when no segment is involved (a warning when keyless).
-    bool findSegment(float t, float& value, int& segment, float& u) const;
 };
 
 class TrackFloatLinear : public TrackFloatPlain {

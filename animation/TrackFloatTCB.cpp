@@ -26,22 +26,15 @@ void TrackFloatTCB::prepare()
 
 float TrackFloatTCB::getValue(float t)
 {
-    if (!hasKeys())
-        return 0.0f;
+    float value;
     int i;
-    switch (locate(t, false, i)) {
-    case Spot::First:
-        return m_pKey[0].value;
-    case Spot::Last:
-        return m_pKey[m_nbKey - 1].value;
-    case Spot::Inside:
-        break;
-    }
+    float u;
     // The segment search puts t after key i's time and at or before key
     // i+1's, so the interval is positive.
+    if (!findSegment(t, false, false, value, i, u))
+        return value;
     const TrackKeyFloatTCB& k0 = m_pKey[i];
     const TrackKeyFloatTCB& k1 = m_pKey[i + 1];
-    const float u = (t - k0.time) / (k1.time - k0.time);
     const float s = TrackSupport::ease(u, k0.easeFrom, k1.easeTo);
     return TrackSupport::hermite(s, k0.value, k0.tangentOut, k1.value, k1.tangentIn);
 }
@@ -69,20 +62,13 @@ void TrackPoint3DTCB::prepare()
 
 Point3D TrackPoint3DTCB::getValue(float t)
 {
-    if (!hasKeys())
-        return Point3D();
+    Point3D value;
     int i;
-    switch (locate(t, false, i)) {
-    case Spot::First:
-        return m_pKey[0].value;
-    case Spot::Last:
-        return m_pKey[m_nbKey - 1].value;
-    case Spot::Inside:
-        break;
-    }
+    float u;
+    if (!findSegment(t, false, false, value, i, u))
+        return value;
     const TrackKeyPoint3DTCB& k0 = m_pKey[i];
     const TrackKeyPoint3DTCB& k1 = m_pKey[i + 1];
-    const float u = (t - k0.time) / (k1.time - k0.time);
     const float s = TrackSupport::ease(u, k0.easeFrom, k1.easeTo);
     auto component = [&](float Point3D::* c) {
         return TrackSupport::hermite(s, k0.value.*c, k0.tangentOut.*c, k1.value.*c, k1.tangentIn.*c);

@@ -18,35 +18,12 @@ TrackKeyPoint3D TrackPoint3DPlain::getKey(int index) const
     return m_pKey[index];
 }
 
-bool TrackPoint3DPlain::findSegment(float t, Point3D& value, int& segment, float& u) const
-{
-    if (!hasKeys()) {
-        TrackSupport::warn("getValue: no key");
-        value = Point3D();
-        return false;
-    }
-    switch (locate(t, true, segment)) {
-    case Spot::First:
-        value = m_pKey[0].value;
-        return false;
-    case Spot::Last:
-        value = m_pKey[m_nbKey - 1].value;
-        return false;
-    case Spot::Inside:
-        break;
-    }
-    const TrackKeyPoint3D& k0 = m_pKey[segment];
-    const TrackKeyPoint3D& k1 = m_pKey[segment + 1];
-    u = (t - k0.time) / TrackSupport::checkedInterval(k1.time - k0.time);
-    return true;
-}
-
 Point3D TrackPoint3DLinear::getValue(float t)
 {
     Point3D value;
     int i;
     float u;
-    if (!findSegment(t, value, i, u))
+    if (!findSegment(t, true, true, value, i, u))
         return value;
     const Point3D& a = m_pKey[i].value;
     const Point3D& b = m_pKey[i + 1].value;
@@ -58,7 +35,7 @@ Point3D TrackPoint3DHermite::getValue(float t)
     Point3D value;
     int i;
     float u;
-    if (!findSegment(t, value, i, u))
+    if (!findSegment(t, true, true, value, i, u))
         return value;
     const int last = m_nbKey - 1;
     auto v = [&](int k) -> const Point3D& { return m_pKey[k < 0 ? 0 : (k > last ? last : k)].value; };

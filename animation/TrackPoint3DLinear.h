@@ -12,7 +12,6 @@ public:
 
 protected:
     using TrackKeyed::TrackKeyed;
-    bool findSegment(float t, Point3D& value, int& segment, float& u) const;
 };
 
 class TrackPoint3DLinear : public TrackPoint3DPlain {

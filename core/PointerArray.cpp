@@ -30,6 +30,21 @@ bool PointerArray::grow()
     return true;
 }
 
+bool PointerArray::reserve(int n)
+{
+    if (n <= m_capacity)
+        return true;
+    void** data = new (std::nothrow) void*[static_cast<size_t>(n)];
+    if (!data)
+        return false;
+    if (m_nb > 0)
+        std::memcpy(data, m_pData, sizeof(void*) * static_cast<size_t>(m_nb));
+    delete[] m_pData;
+    m_pData = data;
+    m_capacity = n;
+    return true;
+}
+
 bool PointerArray::add(void* pointer)
 {
     return insert(m_nb, pointer);

@@ -25,6 +25,9 @@ public:
     void* get(int index) const;
     // Replaces entry index; ignored out of range.
     void set(int index, void* pointer);
+    // Makes room for n entries in one step when there is less; false when
+    // the memory is not there (nothing changes then).
+    bool reserve(int n);
     // Forgets every entry and keeps the room.
     void clear() { m_nb = 0; }
 

@@ -172,8 +172,8 @@ void referenceLoop(uint32_t* d, const uint32_t* s, const uint32_t* m, size_t n, 
     }
 }
 
-// Four pixels per step, eight when the loop is unrolled; the last one to
-// three pixels go through the one-pixel form. Source or map may be the
+// Sixteen pixels a step, then four, and the last one to three pixels go
+// through the one-pixel form. Source or map may be the
 // destination itself (each pixel is read before it is written), but not a
 // shifted view of it, which only the one-pixel loop reproduces.
 template <class Op>
@@ -191,17 +191,18 @@ void fastLoop(uint32_t* d, const uint32_t* s, const uint32_t* m, size_t n, uint3
 #if PLAYER_SIMD_SSE2
     const __m128i weight = _mm_set1_epi16(static_cast<short>(w));
     const __m128i rest = _mm_set1_epi16(static_cast<short>(255 - w));
-    for (; i + 8 <= n; i += 8) {
-        __m128i w0 = weight;
-        __m128i w1 = weight;
-        if constexpr (Op::weight == BlitWeight::Map) {
-            w0 = Simd::load(m + i);
-            w1 = Simd::load(m + i + 4);
+    for (; i + 16 <= n; i += 16) {
+        __m128i r[4];
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            __m128i wk = weight;
+            if constexpr (Op::weight == BlitWeight::Map)
+                wk = Simd::load(m + i + 4 * k);
+            r[k] = Op::apply4(Simd::load(d + i + 4 * k), Simd::load(s + i + 4 * k), wk, rest);
         }
-        __m128i r0 = Op::apply4(Simd::load(d + i), Simd::load(s + i), w0, rest);
-        __m128i r1 = Op::apply4(Simd::load(d + i + 4), Simd::load(s + i + 4), w1, rest);
-        Simd::store(d + i, r0);
-        Simd::store(d + i + 4, r1);
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+            Simd::store(d + i + 4 * k, r[k]);
     }
     for (; i + 4 <= n; i += 4) {
         __m128i w0 = weight;

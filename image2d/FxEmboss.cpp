@@ -180,6 +180,22 @@ inline __m128i greyLift(__m128i e, __m128i strength)
     return _mm_srai_epi16(_mm_mullo_epi16(lanes, strength), 8);
 }
 
+// The same for four pixels whose reliefs, clamped, are packed as pixels: the
+// grey of a packed pixel is one multiply-add of blue and red against 5 and
+// 11 plus green times 16, and the four greys side by side share the shift,
+// the multiply and the spread.
+inline void greyLift4(__m128i reliefs, __m128i strength, __m128i& k0, __m128i& k1)
+{
+    const __m128i blueRed = _mm_and_si128(reliefs, _mm_set1_epi32(0x00FF00FF));
+    const __m128i green16 = _mm_srli_epi32(_mm_and_si128(reliefs, _mm_set1_epi32(0x0000FF00)), 4);
+    const __m128i total = _mm_add_epi32(_mm_madd_epi16(blueRed, _mm_set1_epi32((11 << 16) | 5)), green16);
+    const __m128i g = _mm_sub_epi32(_mm_srli_epi32(total, 5), _mm_set1_epi32(128));
+    const __m128i lifts = _mm_srai_epi16(_mm_mullo_epi16(_mm_packs_epi32(g, g), strength), 8);
+    const __m128i twice = _mm_unpacklo_epi16(lifts, lifts);
+    k0 = _mm_unpacklo_epi32(twice, twice);
+    k1 = _mm_unpackhi_epi32(twice, twice);
+}
+
 }  // namespace
 
 // The reference's sweep: the same running sums (each step adds row y + 1 and
@@ -205,11 +221,76 @@ void FxEmboss::embossFast()
     accumulate<1>(sums, pixels, total, -w - 1, w + 2);
     accumulate<1>(sums, pixels, total, -1, w + 2);
     keepRow(0);
+    // The outputs of pixels x and x + 1 from their reliefs e, in 16-bit lanes.
+    auto outputPair = [&]([[maybe_unused]] ptrdiff_t baseStart, [[maybe_unused]] ptrdiff_t x, __m128i e) {
+        if constexpr (Mode == 0)
+            return e;
+        else
+            return _mm_add_epi16(Simd::widenLow(Simd::load2(pixels + baseStart + x)), greyLift(e, strength));
+    };
+
     for (int y = 0; y < h; ++y) {
+        uint32_t* out = pixels + y * w;
+        const ptrdiff_t baseStart = (y + 2) * w + 1;
+        // Rows whose three reads (row y + 1 and its neighbours, row y - 2 and
+        // its neighbours, and for mode 1 the base row) all lie inside the
+        // picture: one pass updates the sums four entries a step and writes
+        // the outputs two entries behind from the sums still in registers.
+        if (y >= 3 && y <= h - 4 && w >= 4) {
+            const uint32_t* entering = pixels + (y + 1) * w - 1;
+            const uint32_t* leaving = copy + (y - 2) * w - 1;
+            keepRow(y + 1);
+            __m128i previous = _mm_setzero_si128();
+            ptrdiff_t j = 0;
+            for (; j + 4 <= w + 2; j += 4) {
+                const __m128i in = Simd::load(entering + j);
+                const __m128i off = Simd::load(leaving + j);
+                auto* at = reinterpret_cast<__m128i*>(sums + 4 * j);
+                const __m128i s0 = _mm_sub_epi16(_mm_add_epi16(_mm_loadu_si128(at), Simd::widenLow(in)),
+                                                 Simd::widenLow(off));
+                const __m128i s1 = _mm_sub_epi16(_mm_add_epi16(_mm_loadu_si128(at + 1), Simd::widenHigh(in)),
+                                                 Simd::widenHigh(off));
+                _mm_storeu_si128(at, s0);
+                _mm_storeu_si128(at + 1, s1);
+                const __m128i e1 = _mm_add_epi16(_mm_sub_epi16(s1, s0), _mm_set1_epi16(128));
+                if (j == 0) {
+                    const __m128i v = outputPair(baseStart, 0, e1);
+                    Simd::store2(out, _mm_packus_epi16(v, v));
+                } else {
+                    const __m128i e0 = _mm_add_epi16(_mm_sub_epi16(s0, previous), _mm_set1_epi16(128));
+                    if constexpr (Mode == 0) {
+                        Simd::store(out + j - 2, _mm_packus_epi16(e0, e1));
+                    } else {
+                        __m128i k0;
+                        __m128i k1;
+                        greyLift4(_mm_packus_epi16(e0, e1), strength, k0, k1);
+                        const __m128i base = Simd::load(pixels + baseStart + j - 2);
+                        const __m128i v0 = _mm_add_epi16(Simd::widenLow(base), k0);
+                        const __m128i v1 = _mm_add_epi16(Simd::widenHigh(base), k1);
+                        Simd::store(out + j - 2, _mm_packus_epi16(v0, v1));
+                    }
+                }
+                previous = s1;
+            }
+            // The last entries one at a time, then the outputs not yet written.
+            for (ptrdiff_t k = j; k < w + 2; ++k) {
+                auto* at = reinterpret_cast<__m128i*>(sums + 4 * k);
+                const __m128i in = Simd::widenLow(Simd::load1(entering + k));
+                const __m128i off = Simd::widenLow(Simd::load1(leaving + k));
+                _mm_storel_epi64(at, _mm_sub_epi16(_mm_add_epi16(_mm_loadl_epi64(at), in), off));
+            }
+            for (ptrdiff_t x = j == 0 ? 0 : j - 2; x < w; ++x) {
+                __m128i v = relief<false>(sums, x);
+                if constexpr (Mode == 1)
+                    v = _mm_add_epi16(Simd::widenLow(Simd::load1(pixels + baseStart + x)), greyLift(v, strength));
+                Simd::store1(out + x, _mm_packus_epi16(v, v));
+            }
+            continue;
+        }
+
         accumulate<1>(sums, pixels, total, (y + 1) * w - 1, w + 2);
         keepRow(y + 1);
         accumulate<-1>(sums, copy, total, (y - 2) * w - 1, w + 2);
-        uint32_t* out = pixels + y * w;
         if constexpr (Mode == 0) {
             ptrdiff_t x = 0;
             for (; x + 4 <= w; x += 4)
@@ -221,7 +302,6 @@ void FxEmboss::embossFast()
         } else {
             // The base pixel lies two rows down and one column right; past
             // the picture it reads 0. Pixels below `covered` have one.
-            const ptrdiff_t baseStart = (y + 2) * w + 1;
             const ptrdiff_t covered = std::clamp<ptrdiff_t>(total - baseStart, 0, w);
             ptrdiff_t x = 0;
             for (; x + 2 <= covered; x += 2) {

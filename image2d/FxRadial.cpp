@@ -90,22 +90,29 @@ inline __m128i radialMix(__m128i a, __m128i d, __m128i m)
 
 // Mode 1. floor(p * F / 256) with p = mix >> 1 (at most 32640) is the high
 // half of 2p times F << 7, for F up to 511; F = 512 (strength and brightness
-// both 1) gives 2p itself.
+// both 1) gives 2p itself. Up to F = 256 the quotient never passes 32767 and
+// needs no clamp. The gain range is chosen once per frame.
+enum class GainRange { UpTo256, Below512, Is512 };
+
+template <GainRange Range>
 struct PackedRadial8 {
     __m128i selfGain;
     __m128i prevGain;
-    __m128i doubled;
     PackedRadial8(int e, int f)
         : selfGain(_mm_set1_epi16(static_cast<short>(e))),
-          prevGain(_mm_set1_epi16(static_cast<short>(f >= 512 ? 0 : f << 7))),
-          doubled(_mm_set1_epi16(static_cast<short>(f >= 512 ? -1 : 0)))
+          prevGain(_mm_set1_epi16(static_cast<short>(Range == GainRange::Is512 ? 0 : f << 7)))
     {
     }
     __m128i operator()(__m128i a, __m128i d, __m128i t, __m128i m) const
     {
         const __m128i p2 = _mm_and_si128(radialMix(a, d, m), _mm_set1_epi16(-2));
-        const __m128i scaled = _mm_add_epi16(_mm_mulhi_epu16(p2, prevGain), _mm_and_si128(p2, doubled));
-        const __m128i q = Simd::minU16(scaled, _mm_set1_epi16(32767));
+        __m128i q;
+        if constexpr (Range == GainRange::UpTo256)
+            q = _mm_mulhi_epu16(p2, prevGain);
+        else if constexpr (Range == GainRange::Below512)
+            q = Simd::minU16(_mm_mulhi_epu16(p2, prevGain), _mm_set1_epi16(32767));
+        else
+            q = Simd::minU16(p2, _mm_set1_epi16(32767));
         const __m128i sum = _mm_adds_epu16(_mm_mullo_epi16(t, selfGain), _mm_add_epi16(q, q));
         return _mm_srli_epi16(sum, 8);
     }
@@ -169,7 +176,7 @@ FxRadial::FxRadial(int width, int height)
         for (int dx = 0; dx < width; ++dx)
             m_pWeights[static_cast<size_t>(dy) * w + static_cast<size_t>(dx)] = tableWeight(dx, dy);
     // Entries are 0..256; without this table the packed pass is not used.
-    m_pColumnWeights = new (std::nothrow) uint16_t[w * h + 8]();
+    m_pColumnWeights = new (std::nothrow) uint16_t[w * h + 16]();
     if (m_pColumnWeights)
         for (size_t dy = 0; dy < h; ++dy)
             for (size_t dx = 0; dx < w; ++dx)
@@ -272,7 +279,7 @@ void FxRadial::applyQuadrant(int stepX, int stepY, int selfGain, int prevGain)
 template <class Kernel>
 void FxRadial::applyQuadrantFast(int stepX, int stepY, const Kernel& kernel)
 {
-    constexpr int K = 8;
+    constexpr int K = 16;
     const int w = m_width;
     const int h = m_height;
     const size_t stride = static_cast<size_t>(w);
@@ -310,6 +317,22 @@ void FxRadial::applyQuadrantFast(int stepX, int stepY, const Kernel& kernel)
         int dx = 1;
         if (dy >= 1) {
             const uint32_t* closer = rowAt(y - stepY);
+            // Words quadX .. quadX + 3 hold dx .. dx + 3, in this order on the
+            // right and the other way round on the left.
+            for (; dx + 4 <= count; dx += 4) {
+                const int quadX = stepX > 0 ? firstX + dx : firstX - dx - 3;
+                const __m128i t = Simd::load(row + quadX);
+                const __m128i a = Simd::load(closer + quadX);
+                const __m128i d = Simd::load(closer + quadX - stepX);
+                __m128i four = Simd::load(reinterpret_cast<const uint32_t*>(weights + dx));
+                if (stepX < 0)
+                    four = _mm_shuffle_epi32(four, _MM_SHUFFLE(0, 1, 2, 3));
+                const __m128i r0 = kernel(Simd::widenLow(a), Simd::widenLow(d), Simd::widenLow(t),
+                                          Simd::broadcastPair(four));
+                const __m128i r1 = kernel(Simd::widenHigh(a), Simd::widenHigh(d), Simd::widenHigh(t),
+                                          Simd::broadcastPair(_mm_unpackhi_epi64(four, four)));
+                Simd::store(row + quadX, _mm_packus_epi16(r0, r1));
+            }
             for (; dx + 2 <= count; dx += 2) {
                 // Words pairX and pairX + 1 hold dx and dx + 1, in this order
                 // on the right and the other way round on the left.
@@ -356,24 +379,37 @@ void FxRadial::applyQuadrantFast(int stepX, int stepY, const Kernel& kernel)
                     v = _mm_unpacklo_epi64(v, diagonal);
             }
             const __m128i above = at(x - stepX, firstY + stepY * (dy0 - 1));
-            const __m128i m8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                m_pColumnWeights + static_cast<size_t>(dy0 + 1 + j) * static_cast<size_t>(h) + dy0));
-            const __m128i m4lo = _mm_unpacklo_epi16(m8, m8);
-            const __m128i m4hi = _mm_unpackhi_epi16(m8, m8);
-            const __m128i weights[K / 2] = {_mm_unpacklo_epi32(m4lo, m4lo), _mm_unpackhi_epi32(m4lo, m4lo),
-                                            _mm_unpacklo_epi32(m4hi, m4hi), _mm_unpackhi_epi32(m4hi, m4hi)};
+            const uint16_t* columnWeights =
+                m_pColumnWeights + static_cast<size_t>(dy0 + 1 + j) * static_cast<size_t>(h) + dy0;
+            // Every pair is computed, rows not yet joined (or past the strip,
+            // which read its last row) with values that are never stored.
             // From the last pair down, so that each diagonal neighbour (the
             // row above, one column back) is still last step's result.
-            for (int p = (active - 1) / 2; p >= 0; --p) {
+            // Eight weights a load, spread to two pixels' lanes a register.
+            __m128i weights[K / 2];
+#pragma GCC unroll 4
+            for (int q = 0; q < K / 8; ++q) {
+                const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnWeights + 8 * q));
+                const __m128i low = _mm_unpacklo_epi16(eight, eight);
+                const __m128i high = _mm_unpackhi_epi16(eight, eight);
+                weights[4 * q] = _mm_unpacklo_epi32(low, low);
+                weights[4 * q + 1] = _mm_unpackhi_epi32(low, low);
+                weights[4 * q + 2] = _mm_unpacklo_epi32(high, high);
+                weights[4 * q + 3] = _mm_unpackhi_epi32(high, high);
+            }
+#pragma GCC unroll 16
+            for (int p = K / 2 - 1; p >= 0; --p) {
+                const __m128i weight = weights[p];
                 const __m128i d = p == 0 ? _mm_unpacklo_epi64(above, state[0])
                                          : _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(state[p - 1]),
                                                                            _mm_castsi128_pd(state[p]), 1));
                 const __m128i t = Simd::widenLow(
                     _mm_unpacklo_epi32(Simd::load1(rowOf[2 * p] + x), Simd::load1(rowOf[2 * p + 1] + x)));
-                const __m128i r = kernel(state[p], d, t, weights[p]);
+                const __m128i r = kernel(state[p], d, t, weight);
                 state[p] = r;
                 const __m128i packed = _mm_packus_epi16(r, r);
-                Simd::store1(rowOf[2 * p] + x, packed);
+                if (2 * p < active)
+                    Simd::store1(rowOf[2 * p] + x, packed);
                 if (2 * p + 1 < active)
                     Simd::store1(rowOf[2 * p + 1] + x, _mm_srli_si128(packed, 4));
             }
@@ -420,8 +456,12 @@ void FxRadial::applyWith([[maybe_unused]] bool fast)
         if (m_mode == 0)
             applyFast(PackedRadial14(static_cast<int>((1.0 - strength) * 16384.0),
                                      static_cast<int>((strength + brightness) * 16384.0)));
+        else if (m_mode == 1 && m_prevGain <= 256)
+            applyFast(PackedRadial8<GainRange::UpTo256>(m_selfGain, m_prevGain));
+        else if (m_mode == 1 && m_prevGain < 512)
+            applyFast(PackedRadial8<GainRange::Below512>(m_selfGain, m_prevGain));
         else if (m_mode == 1)
-            applyFast(PackedRadial8(m_selfGain, m_prevGain));
+            applyFast(PackedRadial8<GainRange::Is512>(m_selfGain, m_prevGain));
         return;
     }
 #endif

@@ -5,6 +5,8 @@
 #include "core/Messages.h"
 #include "image2d/CImage32.h"
 
+#include "support/Pictures.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,30 +15,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<uint32_t> pixelsOf(const CImage32& image)
-{
-    return std::vector<uint32_t>(image.getPixels(), image.getPixels() + image.pixelCount());
-}
-
-std::vector<uint32_t> randomPicture(std::mt19937& rng, int w, int h)
-{
-    std::vector<uint32_t> out(static_cast<size_t>(w) * h);
-    for (auto& p : out) {
-        p = 0;
-        for (int i = 0; i < 4; ++i) {
-            uint32_t kind = rng() % 4;
-            uint32_t b = kind == 0 ? 0u : kind == 1 ? 255u : rng() % 256;
-            p |= b << (8 * i);
-        }
-    }
-    return out;
-}
-
-uint32_t splat(uint32_t byte)
-{
-    return byte * 0x01010101u;
-}
 
 int clampByte(int v)
 {

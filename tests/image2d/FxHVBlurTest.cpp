@@ -5,6 +5,8 @@
 #include "core/Messages.h"
 #include "image2d/CImage32.h"
 
+#include "support/Pictures.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,37 +15,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<uint32_t> pixelsOf(const CImage32& image)
-{
-    return std::vector<uint32_t>(image.getPixels(), image.getPixels() + image.pixelCount());
-}
-
-void setPixels(CImage32& image, const std::vector<uint32_t>& pixels)
-{
-    ASSERT_EQ(pixels.size(), image.pixelCount());
-    std::copy(pixels.begin(), pixels.end(), image.getPixels());
-}
-
-// Pixels biased towards 0x00 and 0xFF bytes so that saturation is exercised.
-std::vector<uint32_t> randomPicture(std::mt19937& rng, int w, int h)
-{
-    std::vector<uint32_t> out(static_cast<size_t>(w) * h);
-    for (auto& p : out) {
-        p = 0;
-        for (int i = 0; i < 4; ++i) {
-            uint32_t kind = rng() % 4;
-            uint32_t b = kind == 0 ? 0u : kind == 1 ? 255u : rng() % 256;
-            p |= b << (8 * i);
-        }
-    }
-    return out;
-}
-
-uint32_t splat(uint32_t byte)
-{
-    return byte * 0x01010101u;
-}
 
 // The divisor worked out independently: shift = floor(log2 size) + 8 and the
 // multiplier 2^shift / size rounded to nearest, halves down.

@@ -5,6 +5,8 @@
 #include "core/Messages.h"
 #include "image2d/CImage32.h"
 
+#include "support/Pictures.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,25 +15,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<uint32_t> pixelsOf(const CImage32& image)
-{
-    return std::vector<uint32_t>(image.getPixels(), image.getPixels() + image.pixelCount());
-}
-
-std::vector<uint32_t> randomPicture(std::mt19937& rng, int w, int h)
-{
-    std::vector<uint32_t> out(static_cast<size_t>(w) * h);
-    for (auto& p : out) {
-        p = 0;
-        for (int i = 0; i < 4; ++i) {
-            uint32_t kind = rng() % 4;
-            uint32_t b = kind == 0 ? 0u : kind == 1 ? 255u : rng() % 256;
-            p |= b << (8 * i);
-        }
-    }
-    return out;
-}
 
 // With a = max(dx, dy), b = min(dx, dy) and r^2 = a^2 + b^2:
 // cos 2t = (a^2 - b^2) / r^2 and sin 2t = 2ab / r^2, so the weight

@@ -97,8 +97,9 @@ TEST(ScriptSections, LimitMinusOneCreatesAllAndTheLimitCreatesNone)
                 expected.push_back(section.message);
             EXPECT_EQ(sink.texts(), expected);
             int count = section.count(show.engine);
-            if (count != -1)
+            if (count != -1) {
                 EXPECT_EQ(count, full ? 0 : n);
+            }
         }
     }
 }
