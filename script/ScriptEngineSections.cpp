@@ -201,6 +201,8 @@ void ScriptEngine::readScreenLayers(ScriptScanner& scanner)
     if (!readSectionLines(scanner, "SCREEN_LAYER", "desc:", MAX_NB_SCREEN_LAYER, lines))
         return;
     m_screenLayers.allocate(static_cast<int>(lines.size()));
+    // A short script can name a huge dimension for many layers.
+    size_t pixelsLeft = MAX_SCREEN_LAYER_PIXELS;
     for (int i = 0; i < m_screenLayers.size(); ++i) {
         Words words;
         LineScanner(lines[i]).word(words.key).word(words.w[0]).word(words.w[1]);
@@ -209,7 +211,7 @@ void ScriptEngine::readScreenLayers(ScriptScanner& scanner)
         // A missing dimension leaves the layer 0x0: it warns and gets no buffer.
         if (ScriptLayerDim* dim = findLayerDim(text(words.w[1])))
             layer.setLayerDim(*dim);
-        layer.createBuffer();
+        layer.createBuffer(pixelsLeft);
     }
 }
 
