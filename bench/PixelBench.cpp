@@ -130,20 +130,48 @@ void pixmanBench(benchmark::State& state, pixman_op_t op, pixman_format_code_t s
     finish(state);
 }
 
-// A bilinear scaling transform of the whole frame by 1.24 x 1.30, the frame
-// zoom of the 640x480 display, into a destination of the same size.
-void pixmanBilinearZoom(benchmark::State& state)
+// The frame zoom of the 640x480 display: the 512x256 frame scaled by 1.24 x
+// 1.30 with bilinear filtering into the middle of a 640x480 screen. Timed per
+// pixel of the 512x256 frame, like everything else here.
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+constexpr float kZoomX = 1.24f;
+constexpr float kZoomY = 1.30f;
+
+CImage32Buffered& screen()
+{
+    static CImage32Buffered s(kScreenWidth, kScreenHeight);
+    return s;
+}
+
+void ourFrameZoom(benchmark::State& state)
+{
+    Frames& f = frames();
+    for (auto _ : state) {
+        f.source.blitZoom(&screen(), kScreenWidth * 0.5f, kScreenHeight * 0.5f, kZoomX, kZoomY, 0, nullptr, 1.0f, 1);
+        benchmark::ClobberMemory();
+    }
+    finish(state);
+}
+
+// pixman's bilinear scaling transform over the same destination rectangle.
+void pixmanFrameZoom(benchmark::State& state)
 {
     Frames& f = frames();
     PixmanImage source(wrap(f.source, PIXMAN_x8r8g8b8));
-    PixmanImage destination(wrap(f.destination, PIXMAN_a8r8g8b8));
+    PixmanImage destination(pixman_image_create_bits(PIXMAN_a8r8g8b8, kScreenWidth, kScreenHeight,
+                                                     screen().getPixels(), kScreenWidth * 4));
     pixman_transform_t transform;
-    pixman_transform_init_scale(&transform, pixman_double_to_fixed(1.0 / 1.24), pixman_double_to_fixed(1.0 / 1.30));
+    pixman_transform_init_scale(&transform, pixman_double_to_fixed(1.0 / kZoomX), pixman_double_to_fixed(1.0 / kZoomY));
     pixman_image_set_transform(source.image, &transform);
     pixman_image_set_filter(source.image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    const int width = static_cast<int>(kWidth * kZoomX);
+    const int height = static_cast<int>(kHeight * kZoomY);
+    const int left = (kScreenWidth - width) / 2;
+    const int top = (kScreenHeight - height) / 2;
     for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_SRC, source.image, nullptr, destination.image, 0, 0, 0, 0, 0, 0, kWidth,
-                                 kHeight);
+        pixman_image_composite32(PIXMAN_OP_SRC, source.image, nullptr, destination.image, 0, 0, 0, 0, left, top,
+                                 width, height);
         benchmark::ClobberMemory();
     }
     finish(state);
@@ -251,7 +279,7 @@ void registerAll()
         [](benchmark::State& s) { pixmanBench(s, PIXMAN_OP_OVER, PIXMAN_a8r8g8b8, 0.3); });
     add("pixman/OVER x888 constant mask",
         [](benchmark::State& s) { pixmanBench(s, PIXMAN_OP_OVER, PIXMAN_x8r8g8b8, 0.3); });
-    add("pixman/bilinear zoom", pixmanBilinearZoom);
+    add("pixman/bilinear zoom", pixmanFrameZoom);
 
     struct BlitCase {
         const char* name;
@@ -276,6 +304,10 @@ void registerAll()
         addPair(name, b.pixman, [name, alpha](benchmark::State& s, bool fast) { blitBench(s, name, fast, alpha); });
     }
 
+    // The zoom loops have no packed form yet: our row is the portable loop.
+    add("ours/frame zoom 640x480", ourFrameZoom);
+    rows().push_back({"frame zoom 640x480", "ours/frame zoom 640x480", "", "pixman/bilinear zoom"});
+
     for (const char* name : {"invert", "fill", "addColor", "subColor", "doubleIntensity", "maskPixel", "toGrey",
                              "greyToRed"})
         addPair(name, "", [name](benchmark::State& s, bool fast) { pixelOpBench(s, name, fast); });
@@ -284,7 +316,8 @@ void registerAll()
         for (int size : {16, 10, 64}) {
             std::string label = std::string("FxHVBlur ") + (direction ? "columns" : "rows") + " size " +
                                 std::to_string(size);
-            addPair(label, "", [size, direction](benchmark::State& s, bool fast) { blurBench(s, size, direction, fast); });
+            addPair(label, "",
+                    [size, direction](benchmark::State& s, bool fast) { blurBench(s, size, direction, fast); });
         }
     }
     for (int mode : {1, 0})
@@ -342,10 +375,6 @@ public:
                         cell(copy > 0.0 ? ours / copy : -1.0).c_str(),
                         row.pixman.empty() ? "" : row.pixman.substr(7).c_str());
         }
-        const double zoom = find("pixman/bilinear zoom");
-        if (zoom > 0.0)
-            std::printf("%-28s %10s %10s %s %s\n", "(pixman bilinear zoom)", "-", "-", cell(zoom).c_str(),
-                        cell(copy).c_str());
     }
 
 private:
