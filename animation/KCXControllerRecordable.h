@@ -42,6 +42,8 @@ public:
     void writeRecord();
 
     bool isRecording() const { return m_recording != 0; }
+    // Off, the recording is dropped when the controller goes.
+    void setRecording(bool on) { m_recording = on ? 1 : 0; }
     const StringC& getRecordFileName() const { return m_recordFileName; }
     int32_t getRecordStep() const { return m_recordStep; }
     int32_t getRecordStart() const { return m_recordStart; }

@@ -45,6 +45,42 @@ void readQuaternionFrom(Reader& reader, Quaternion& out)
     out.z = reader.readFloat();
 }
 
+// Decodes one bzip2 stream into exactly length bytes, zeros after a stream
+// that ends early; false when the stream is damaged, cut short or longer.
+// The output grows only as the stream delivers it, so a few bytes that state
+// a huge length and are no stream cost nothing.
+bool decompress(const uint8_t* in, size_t inSize, uint32_t length, std::vector<uint8_t>& out)
+{
+    out.clear();
+    bz_stream stream{};
+    if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK)
+        return false;
+    stream.next_in = const_cast<char*>(reinterpret_cast<const char*>(in));
+    stream.avail_in = static_cast<unsigned int>(inSize);
+    char none = 0;
+    size_t produced = 0;
+    int result = BZ_OK;
+    while (result == BZ_OK) {
+        const size_t room = std::min<size_t>(length - produced, std::max<size_t>(produced, 65536));
+        out.resize(produced + room);
+        stream.next_out = room ? reinterpret_cast<char*>(out.data() + produced) : &none;
+        stream.avail_out = static_cast<unsigned int>(room);
+        result = BZ2_bzDecompress(&stream);
+        produced += room - stream.avail_out;
+        // Still running with the output full: the stream is longer than its
+        // length. With input gone and room left: the stream is cut short.
+        if (result == BZ_OK && (room == 0 || (stream.avail_in == 0 && stream.avail_out > 0)))
+            result = BZ_DATA_ERROR;
+    }
+    BZ2_bzDecompressEnd(&stream);
+    const bool ok = result == BZ_STREAM_END;
+    if (ok)
+        out.resize(length, 0);
+    else
+        out.clear();
+    return ok;
+}
+
 }  // namespace
 
 ChunkFileReaderManager::ChunkFileReaderManager(const char* fileName) : m_fileName(fileName ? fileName : "")
@@ -71,19 +107,10 @@ void ChunkFileReaderManager::load()
             length = uint32_t(file[1]) | uint32_t(file[2]) << 8 | uint32_t(file[3]) << 16 | uint32_t(file[4]) << 24;
             ok = length <= ChunkFileIo::MAX_DATA_SIZE;
         }
-        if (ok) {
-            m_data.assign(length, 0);
-            char none = 0;
-            unsigned int available = length;
-            int result = BZ2_bzBuffToBuffDecompress(length ? reinterpret_cast<char*>(m_data.data()) : &none, &available,
-                                                    reinterpret_cast<char*>(file.data() + 5),
-                                                    static_cast<unsigned int>(file.size() - 5), 0, 0);
-            // A stream shorter than its stated length leaves zeros after it,
-            // as the tree's own sizes never reach them.
-            ok = result == BZ_OK;
-            if (!ok)
-                m_data.clear();
-        }
+        // A stream shorter than its stated length leaves zeros after it,
+        // as the tree's own sizes never reach them.
+        if (ok)
+            ok = decompress(file.data() + 5, file.size() - 5, length, m_data);
     }
     if (!ok) {
         m_data.clear();

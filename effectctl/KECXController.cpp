@@ -2,10 +2,7 @@
 // binding of the expression labels and the per-frame evaluation.
 #include "effectctl/KECXController.h"
 
-#if __has_include("animation/KCXController.h")
 #include "animation/KCXController.h"
-#define KECX_HAS_KCX 1
-#endif
 #include "core/ChunkFileReader.h"
 #include "core/ChunkFileWriter.h"
 
@@ -260,11 +257,7 @@ void KECXController::evaluate()
     // A name whose animation controller was not found reads 0: the author
     // was told when the script loaded, and the show goes on without it.
     for (int i = 0; i < m_nbExternal; ++i)
-        #ifdef KECX_HAS_KCX
-        m_pExternalValue[i] = m_pExternal[i] ? m_pExternal[i]->getValue(m_time1) : 0.0f;
-#else
-        m_pExternalValue[i] = 0.0f;
-#endif
+                m_pExternalValue[i] = m_pExternal[i] ? m_pExternal[i]->getValue(m_time1) : 0.0f;
     for (int j = 0; j < m_nbExpression; ++j)
         m_pParamValue[j] = m_pExpression[j].evaluate();
 }

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -152,7 +154,7 @@ CImage32Buffered* CAvi::getFrame(int index) const
     int i = index % m_nbFrame;
     if (i < 0)
         i += m_nbFrame;
-    return &m_pFrames[i];
+    return &m_pFrames[m_shown[i]];
 }
 
 void CAvi::open(const char* path)
@@ -207,17 +209,23 @@ void CAvi::open(const char* path)
     }
 
     // Each decoded picture goes to its frame position; a position without a
-    // picture (a dropped frame) shows the picture before it.
+    // picture (a dropped frame) shows the picture before it, or a blank one
+    // before the first. Such positions share that picture rather than copy
+    // it: a few bytes of time stamps can stand for thousands of positions.
     const AVStream* stream = reading.context->streams[reading.stream];
+    std::vector<int> shown;  // the picture of each position filled so far
     int filled = 0;
+    int stored = 0;  // pictures held in frames, the blank one included
     int pictures = 0;
     auto fillUpTo = [&](int position) {
         for (; filled < position; ++filled) {
-            frames[filled].create(width, height);
-            if (!frames[filled].hasPixels())
-                return false;
-            if (filled > 0)
-                std::memcpy(frames[filled].getPixels(), frames[filled - 1].getPixels(), pixels * sizeof(uint32_t));
+            if (stored == 0) {
+                frames[0].create(width, height);
+                if (!frames[0].hasPixels())
+                    return false;
+                stored = 1;
+            }
+            shown.push_back(stored - 1);
         }
         return true;
     };
@@ -230,7 +238,7 @@ void CAvi::open(const char* path)
                     scaler.context, f.frame->width, f.frame->height, static_cast<AVPixelFormat>(f.frame->format),
                     width, height, AV_PIX_FMT_BGR0, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
                     nullptr, nullptr);
-                CImage32Buffered& image = frames[filled];
+                CImage32Buffered& image = frames[stored];
                 if (scaler.context)
                     image.create(width, height);
                 if (scaler.context && image.hasPixels()) {
@@ -241,6 +249,7 @@ void CAvi::open(const char* path)
                     uint32_t* pixel = image.getPixels();
                     for (size_t i = 0; i < pixels; ++i)
                         pixel[i] &= 0x00FFFFFF;
+                    shown.push_back(stored++);
                     ++filled;
                     ++pictures;
                 }
@@ -270,4 +279,5 @@ void CAvi::open(const char* path)
     m_height = height;
     m_nbFrame = filled;
     m_pFrames = frames;
+    m_shown = std::move(shown);
 }

@@ -5,6 +5,8 @@
 
 #include "image2d/CImage32.h"
 
+#include <vector>
+
 class CAvi {
 public:
     // Opens and decodes the whole file. A failure is reported with the caption
@@ -33,5 +35,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     int m_nbFrame = 0;
+    // The decoded pictures; m_shown gives the picture of each frame position.
     CImage32Buffered* m_pFrames = nullptr;
+    std::vector<int> m_shown;
 };

@@ -25,11 +25,16 @@ CImage32* RenderDataScreenLayer::getBuffer() const
     return m_pBuffer.get();
 }
 
-void RenderDataScreenLayer::createBuffer()
+void RenderDataScreenLayer::createBuffer(size_t& pixelsLeft)
 {
-    if (m_layerDim.m_width != 0 && m_layerDim.m_height != 0) {
+    // A negative side is left to the image to refuse, as it always was.
+    const int width = m_layerDim.m_width;
+    const int height = m_layerDim.m_height;
+    const size_t pixels = width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0;
+    if (width != 0 && height != 0 && pixels <= pixelsLeft) {
         m_pBuffer.reset();
-        m_pBuffer = std::make_unique<CImage32Buffered>(m_layerDim.m_width, m_layerDim.m_height);
+        m_pBuffer = std::make_unique<CImage32Buffered>(width, height);
+        pixelsLeft -= pixels;
     } else {
         warning("SCREEN_LAYER", "bad dimensions for creating buffer");
     }

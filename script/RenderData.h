@@ -1,6 +1,8 @@
 // What a write operation draws into a layer, and the SCREEN_LAYER buffers.
 #pragma once
 
+#include <cstddef>
+
 #include "script/ScriptObject.h"
 
 #include <memory>
@@ -42,7 +44,9 @@ public:
 
     void render(CImage32* destination) override;
     CImage32* getBuffer() const;
-    void createBuffer();
+    // Takes the buffer's pixels from pixelsLeft, the budget all the script's
+    // screen layers share; a layer beyond it is one of bad dimensions.
+    void createBuffer(size_t& pixelsLeft);
 
 private:
     std::unique_ptr<CImage32Buffered> m_pBuffer;

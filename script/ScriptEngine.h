@@ -85,6 +85,9 @@ public:
     static constexpr int MAX_NB_MIX_DESC = 2000;
     static constexpr int MAX_NB_EFFECT_DESC = 2000;
     static constexpr int MAX_NB_LAYER_OPERATION = 5000;
+    // The pixels all screen layers together may hold (256 MB): the largest
+    // picture there is, or 512 layers of the output's size.
+    static constexpr size_t MAX_SCREEN_LAYER_PIXELS = size_t(1) << 26;
 
     int getMusicOffset() const { return m_musicOffset; }
     SoundManager* getSoundManager() const { return m_pSoundManager.get(); }

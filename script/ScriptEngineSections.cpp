@@ -91,7 +91,15 @@ void ScriptEngine::readMusic(ScriptScanner& scanner)
 
 void ScriptEngine::loadAnimationControllers()
 {
-    // The animation controllers of data\kcx\ arrive with the controller files.
+    m_controllerManager.setWindow(m_window);
+    m_controllerManager.setSoundManager(m_pSoundManager.get());
+    // The current directory is the script's folder while it loads.
+    StringC folder;
+    if (!folder.getCurrentDirectory())
+        return;
+    folder += "\\";
+    folder += "data\\kcx\\";
+    m_controllerManager.load(folder);
 }
 
 void ScriptEngine::readLayerDimensions(ScriptScanner& scanner)
@@ -125,9 +133,19 @@ static void createRessources(ScriptArray<Ressource>& list, const std::vector<std
 void ScriptEngine::readControllers(ScriptScanner& scanner)
 {
     std::vector<std::string> lines;
-    if (readSectionLines(scanner, "CONTROLLER", "file:", MAX_NB_CONTROLLER, lines))
-        createRessources(m_controllers, lines);
-    // Binding the controllers' names to the animation controllers arrives with them.
+    if (!readSectionLines(scanner, "CONTROLLER", "file:", MAX_NB_CONTROLLER, lines))
+        return;
+    m_controllers.allocate(static_cast<int>(lines.size()));
+    for (int i = 0; i < m_controllers.size(); ++i) {
+        Words words;
+        LineScanner(lines[i]).word(words.key).word(words.w[0]).word(words.w[1]);
+        ScriptRessourceController& controller = m_controllers[i];
+        controller.setName(text(words.w[0]));
+        controller.setPath(text(words.w[1]));
+        controller.load();
+        // Bound at once, so its names' warnings follow its own load's.
+        m_controllerManager.bind(controller.getController());
+    }
 }
 
 void ScriptEngine::readImages(ScriptScanner& scanner)
@@ -183,6 +201,8 @@ void ScriptEngine::readScreenLayers(ScriptScanner& scanner)
     if (!readSectionLines(scanner, "SCREEN_LAYER", "desc:", MAX_NB_SCREEN_LAYER, lines))
         return;
     m_screenLayers.allocate(static_cast<int>(lines.size()));
+    // A short script can name a huge dimension for many layers.
+    size_t pixelsLeft = MAX_SCREEN_LAYER_PIXELS;
     for (int i = 0; i < m_screenLayers.size(); ++i) {
         Words words;
         LineScanner(lines[i]).word(words.key).word(words.w[0]).word(words.w[1]);
@@ -191,7 +211,7 @@ void ScriptEngine::readScreenLayers(ScriptScanner& scanner)
         // A missing dimension leaves the layer 0x0: it warns and gets no buffer.
         if (ScriptLayerDim* dim = findLayerDim(text(words.w[1])))
             layer.setLayerDim(*dim);
-        layer.createBuffer();
+        layer.createBuffer(pixelsLeft);
     }
 }
 

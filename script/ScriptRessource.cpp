@@ -1,10 +1,35 @@
 #include "script/ScriptRessource.h"
 
+#include "effectctl/KECXController.h"
+#include "effectctl/KECXControllerManager.h"
 #include "image2d/CImage32.h"
+
+#include <cstring>
 
 bool ScriptRessource::resolvePath()
 {
     return m_path.findFile();
+}
+
+ScriptRessourceController::ScriptRessourceController() = default;
+ScriptRessourceController::~ScriptRessourceController() = default;
+
+void ScriptRessourceController::load()
+{
+    m_pManager = std::make_unique<KECXControllerManager>();
+    // "NULL" names no file: the resource is there, without controller.
+    if (m_path.getName() && std::strcmp(m_path.getName(), "NULL") == 0)
+        return;
+    // A path found nowhere still goes to the reader, whose message names it.
+    resolvePath();
+    m_pManager->load(m_path);
+    if (KECXController* controller = m_pManager->getController())
+        controller->setupExpressions();
+}
+
+KECXController* ScriptRessourceController::getController() const
+{
+    return m_pManager ? m_pManager->getController() : nullptr;
 }
 
 ScriptRessourceImage::ScriptRessourceImage() = default;

@@ -8,6 +8,7 @@
 
 class CImage32FromData;
 class KECXController;
+class KECXControllerManager;
 
 class ScriptRessource : public ScriptObject {
 public:
@@ -25,9 +26,16 @@ protected:
 
 class ScriptRessourceController : public ScriptRessource {
 public:
-    // The loaded controller, or null (controller files are read once the
-    // effect controllers exist).
-    KECXController* getController() const { return nullptr; }
+    ScriptRessourceController();
+    ~ScriptRessourceController() override;
+    // Loads the effect-controller file and sets up the expressions of the
+    // controller it holds; binding its names is the controller manager's.
+    void load() override;
+    // The loaded controller, or null when the file gave none.
+    KECXController* getController() const;
+
+private:
+    std::unique_ptr<KECXControllerManager> m_pManager;
 };
 
 class ScriptRessourceImage : public ScriptRessource {

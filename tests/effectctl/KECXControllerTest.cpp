@@ -1,5 +1,7 @@
 // Effect-controller files, the parameter records and the binding of the
 // expression labels.
+#include "animation/KCXController.h"
+#include "core/ChunkFileWriter.h"
 #include "core/Messages.h"
 #include "effectctl/KECXController.h"
 #include "effectctl/KECXControllerEffectColor.h"
@@ -238,6 +240,30 @@ TEST(KECXControllerFile, AHandWrittenMixControllerLoads)
     EXPECT_EQ(sink.count(), 0u);
 }
 
+TEST(KECXControllerFile, SaveWritesTheLayoutLoadReads)
+{
+    RecordingSink sink;
+    ScratchFolder folder;
+    KECXControllerManager manager;
+    manager.load(folder.write("in.kecx", kecxFile({kColourB})).c_str());
+    ASSERT_NE(manager.getController(), nullptr);
+    const std::string out = folder.path("out.kecx");
+    {
+        ChunkFileWriterManager writer(out.c_str(), 0);
+        ChunkFileWriter root(&writer);
+        root.beginChunk(10);
+        ChunkFileWriter chunk(&writer);
+        chunk.beginChunk(12);
+        chunk.writeInt(manager.getController()->m_type);
+        manager.getController()->save(&writer);
+        chunk.endChunk();
+        root.endChunk();
+    }
+    // Byte for byte what the builder makes: chunk 101 stores the record count.
+    EXPECT_EQ(ScratchFolder::read(out), kecxFile({kColourB}));
+    EXPECT_EQ(sink.count(), 0u);
+}
+
 // --- labels ---
 
 namespace {
@@ -275,6 +301,52 @@ TEST(KECXControllerLabels, ExternalNamesComeInOrderWithoutRepeats)
     EXPECT_EQ(s.controller.getExternalName(-1), StringC("NULL"));
     EXPECT_EQ(s.controller.getExternal(0), nullptr);
     EXPECT_EQ(s.controller.getExternal(1), nullptr);
+    EXPECT_EQ(sink.count(), 0u);
+}
+
+namespace {
+
+// An animation controller of a fixed value that counts the times asked.
+class FixedController : public KCXController {
+public:
+    explicit FixedController(float value) : KCXController(TYPE_KEY_FRAMER), m_value(value) {}
+    void load(ChunkFileReader&) override {}
+    void save(ChunkFileWriterManager*) override {}
+    float getValue(float t) override
+    {
+        times.push_back(t);
+        return m_value;
+    }
+    std::vector<float> times;
+
+private:
+    float m_value;
+};
+
+}  // namespace
+
+TEST(KECXControllerLabels, EachNameIsAskedOnceAtTime1AndReadByAllItsLabels)
+{
+    RecordingSink sink;
+    Expressions s({"a + time1", "a * b", "b - a - a"});
+    FixedController a(2.0f);
+    FixedController b(5.0f);
+    ASSERT_EQ(externalNames(s.controller), (std::vector<std::string>{"a", "b"}));
+    s.controller.setExternal(0, &a);
+    s.controller.setExternal(1, &b);
+    s.controller.setExternal(2, &a);  // out of range: ignored
+    EXPECT_EQ(s.controller.getExternal(0), &a);
+    EXPECT_EQ(s.controller.getExternal(1), &b);
+    s.controller.prepareExpressions();
+    s.controller.m_time1 = 10.0f;
+    s.controller.m_time2 = 99.0f;
+    s.controller.evaluate();
+    // 2 + 10; 2 * 5; 5 - (2 - 2), right to left.
+    EXPECT_EQ(s.controller.getParamValue(0), 12.0f);
+    EXPECT_EQ(s.controller.getParamValue(1), 10.0f);
+    EXPECT_EQ(s.controller.getParamValue(2), 5.0f);
+    EXPECT_EQ(a.times, std::vector<float>{10.0f});
+    EXPECT_EQ(b.times, std::vector<float>{10.0f});
     EXPECT_EQ(sink.count(), 0u);
 }
 
