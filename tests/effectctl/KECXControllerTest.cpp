@@ -1,6 +1,7 @@
 // Effect-controller files, the parameter records and the binding of the
 // expression labels.
 #include "animation/KCXController.h"
+#include "core/ChunkFileWriter.h"
 #include "core/Messages.h"
 #include "effectctl/KECXController.h"
 #include "effectctl/KECXControllerEffectColor.h"
@@ -236,6 +237,30 @@ TEST(KECXControllerFile, AHandWrittenMixControllerLoads)
     EXPECT_EQ(mix->getNbExternal(), 0);
     mix->evaluate();
     EXPECT_EQ(mix->getParamValue(0), 0.5f);
+    EXPECT_EQ(sink.count(), 0u);
+}
+
+TEST(KECXControllerFile, SaveWritesTheLayoutLoadReads)
+{
+    RecordingSink sink;
+    ScratchFolder folder;
+    KECXControllerManager manager;
+    manager.load(folder.write("in.kecx", kecxFile({kColourB})).c_str());
+    ASSERT_NE(manager.getController(), nullptr);
+    const std::string out = folder.path("out.kecx");
+    {
+        ChunkFileWriterManager writer(out.c_str(), 0);
+        ChunkFileWriter root(&writer);
+        root.beginChunk(10);
+        ChunkFileWriter chunk(&writer);
+        chunk.beginChunk(12);
+        chunk.writeInt(manager.getController()->m_type);
+        manager.getController()->save(&writer);
+        chunk.endChunk();
+        root.endChunk();
+    }
+    // Byte for byte what the builder makes: chunk 101 stores the record count.
+    EXPECT_EQ(ScratchFolder::read(out), kecxFile({kColourB}));
     EXPECT_EQ(sink.count(), 0u);
 }
 
