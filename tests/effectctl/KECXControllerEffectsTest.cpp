@@ -61,7 +61,7 @@ struct Descriptors {
 
 const Field kAllFields[] = {Field::Red, Field::Green, Field::Blue, Field::Opacity, Field::Intensity, Field::Phase};
 
-std::unique_ptr<KECXControllerManager> loadController(const std::vector<KecxControllerSpec>& specs)
+std::unique_ptr<KECXControllerManager> loadController(const std::vector<KecxControllerEntry>& specs)
 {
     auto manager = std::make_unique<KECXControllerManager>();
     ScratchFolder folder;
@@ -100,7 +100,7 @@ TEST(KECXControllerKeys, EachKeyDrivesItsFieldAndNothingElse)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + " " + c.key);
         RecordingSink sink;
-        auto manager = loadController({KecxControllerSpec{c.type, {{c.key, "time1 / 1000"}}}});
+        auto manager = loadController({KecxControllerEntry{c.type, {{c.key, "time1 / 1000"}}}});
         KECXController* controller = manager->getController();
         ASSERT_NE(controller, nullptr);
         Descriptors d;
@@ -125,7 +125,7 @@ TEST(KECXControllerKeys, AllKeysOfTheColourControllerAndTheLaterOfOneKindStays)
 {
     RecordingSink sink;
     // Combine modes 1 and 2 change nothing here: the values are written as they are.
-    auto manager = loadController({KecxControllerSpec{
+    auto manager = loadController({KecxControllerEntry{
         1, {{"blue", "2", 1}, {"RED", "0.5", 2}, {"Green", "time2 / 100"}, {"Blue", "0 - 1"}}}});
     Descriptors d;
     d.bind(manager->getController());
@@ -140,7 +140,7 @@ TEST(KECXControllerKeys, AllKeysOfTheColourControllerAndTheLaterOfOneKindStays)
 TEST(KECXControllerKeys, WithoutADescriptorNothingIsWritten)
 {
     RecordingSink sink;
-    auto manager = loadController({KecxControllerSpec{4, {{"Intensity", "5"}, {"Phase", "6"}}}});
+    auto manager = loadController({KecxControllerEntry{4, {{"Intensity", "5"}, {"Phase", "6"}}}});
     KECXController* controller = manager->getController();
     controller->prepare();
     EXPECT_EQ(controller->update(), 0);
@@ -153,7 +153,7 @@ TEST(KECXControllerKeys, WithoutADescriptorNothingIsWritten)
 TEST(KECXControllerKeys, ADescriptorOfAnotherKindRefusesTheControllerAndStaysUntouched)
 {
     RecordingSink sink;
-    auto manager = loadController({KecxControllerSpec{3, {{"Opacity", "0.25"}}}});
+    auto manager = loadController({KecxControllerEntry{3, {{"Opacity", "0.25"}}}});
     KECXController* controller = manager->getController();
     Descriptors d;
     d.colour.setController(controller);
@@ -170,7 +170,7 @@ TEST(KECXControllerKeys, ADescriptorOfAnotherKindRefusesTheControllerAndStaysUnt
 TEST(KECXControllerKeys, TheLastDescriptorToAcceptAControllerIsTheOneItWrites)
 {
     RecordingSink sink;
-    auto manager = loadController({KecxControllerSpec{3, {{"Opacity", "0.125"}}}});
+    auto manager = loadController({KecxControllerEntry{3, {{"Opacity", "0.125"}}}});
     KECXController* controller = manager->getController();
     Descriptors first;
     Descriptors second;

@@ -31,8 +31,8 @@ std::vector<std::string> externalNames(const KECXController& controller)
     return names;
 }
 
-const KecxControllerSpec kMixA{KECXController::TYPE_MIX_BLIT, {{"Opacity", "1"}}};
-const KecxControllerSpec kColourB{KECXController::TYPE_EFFECT_COLOR, {{"Red", "0.25", 0}, {"Blue", "time1", 2}}};
+const KecxControllerEntry kMixA{KECXController::TYPE_MIX_BLIT, {{"Opacity", "1"}}};
+const KecxControllerEntry kColourB{KECXController::TYPE_EFFECT_COLOR, {{"Red", "0.25", 0}, {"Blue", "time1", 2}}};
 
 }  // namespace
 
@@ -63,7 +63,7 @@ TEST(KECXControllerFile, AnUnknownTypeDeletesWhatWasHeldAndWarns)
 {
     RecordingSink sink;
     KECXControllerManager manager;
-    loadBytes(manager, kecxFile({kColourB, KecxControllerSpec{7, {{"Red", "1"}}}}));
+    loadBytes(manager, kecxFile({kColourB, KecxControllerEntry{7, {{"Red", "1"}}}}));
     EXPECT_EQ(manager.getController(), nullptr);
     ASSERT_EQ(sink.count(), 1u);
     EXPECT_EQ(sink.messages()[0].kind, MessageKind::Warning);
@@ -120,12 +120,12 @@ TEST(KECXControllerFile, TheStoredCountIsNotTheRecordCount)
     } cases[] = {{5, 2}, {0, 1}, {1000000, 0}, {-3, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
-        KecxControllerSpec spec{KECXController::TYPE_MIX_BLIT, {}, c.stored};
+        KecxControllerEntry entry{KECXController::TYPE_MIX_BLIT, {}, c.stored};
         for (int i = 0; i < c.records; ++i)
-            spec.params.push_back({"Opacity", std::to_string(i)});
+            entry.params.push_back({"Opacity", std::to_string(i)});
         RecordingSink sink;
         KECXControllerManager manager;
-        loadBytes(manager, kecxFile({spec}));
+        loadBytes(manager, kecxFile({entry}));
         ASSERT_NE(manager.getController(), nullptr);
         EXPECT_EQ(manager.getController()->getNbParam(), c.records);
         EXPECT_EQ(sink.count(), 0u);

@@ -16,7 +16,7 @@ struct KecxParam {
     int32_t combineMode = 0;
 };
 
-struct KecxControllerSpec {
+struct KecxControllerEntry {
     int32_t type = 0;
     std::vector<KecxParam> params;
     // The count stored in chunk 101; -1 stores the number of records.
@@ -24,11 +24,11 @@ struct KecxControllerSpec {
 };
 
 // Appends one chunk 12 to an open builder.
-inline void addKecxController(ChunkBuilder& b, const KecxControllerSpec& spec)
+inline void addKecxController(ChunkBuilder& b, const KecxControllerEntry& entry)
 {
-    b.begin(12).i32(spec.type);
-    b.begin(100).begin(101).i32(spec.storedCount < 0 ? int32_t(spec.params.size()) : spec.storedCount);
-    for (const KecxParam& p : spec.params) {
+    b.begin(12).i32(entry.type);
+    b.begin(100).begin(101).i32(entry.storedCount < 0 ? int32_t(entry.params.size()) : entry.storedCount);
+    for (const KecxParam& p : entry.params) {
         b.begin(102);
         b.begin(1).str(p.key).end();
         b.begin(2).str(p.expression).end();
@@ -39,17 +39,17 @@ inline void addKecxController(ChunkBuilder& b, const KecxControllerSpec& spec)
     b.end();
 }
 
-inline std::vector<uint8_t> kecxTree(const std::vector<KecxControllerSpec>& controllers)
+inline std::vector<uint8_t> kecxTree(const std::vector<KecxControllerEntry>& controllers)
 {
     ChunkBuilder b;
     b.begin(10);
-    for (const KecxControllerSpec& spec : controllers)
-        addKecxController(b, spec);
+    for (const KecxControllerEntry& entry : controllers)
+        addKecxController(b, entry);
     b.end();
     return b.tree();
 }
 
-inline std::vector<uint8_t> kecxFile(const std::vector<KecxControllerSpec>& controllers, bool compressed = false)
+inline std::vector<uint8_t> kecxFile(const std::vector<KecxControllerEntry>& controllers, bool compressed = false)
 {
     const std::vector<uint8_t> tree = kecxTree(controllers);
     return compressed ? ChunkBuilder::compressedFile(tree) : ChunkBuilder::rawFile(tree);
@@ -58,5 +58,5 @@ inline std::vector<uint8_t> kecxFile(const std::vector<KecxControllerSpec>& cont
 // A file of one controller with one parameter.
 inline std::vector<uint8_t> kecxFile(int32_t type, const std::string& key, const std::string& expression)
 {
-    return kecxFile({KecxControllerSpec{type, {KecxParam{key, expression}}}});
+    return kecxFile({KecxControllerEntry{type, {KecxParam{key, expression}}}});
 }
