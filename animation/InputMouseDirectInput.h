@@ -29,6 +29,6 @@ private:
     void* m_window;
     bool m_exclusive = true;
     bool m_foreground = true;
-    bool m_immediate = true;  // kept with the other two; nothing reads it
+    [[maybe_unused]] bool m_immediate = true;  // kept with the other two; nothing reads it
     InputBackend& m_backend;
 };

@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-inline std::string fuzzInputFile(const uint8_t* data, size_t size, const char* name)
+inline const std::string& fuzzFolder()
 {
     static const std::string folder = [] {
         const char* base = std::getenv("TMPDIR");
@@ -27,7 +27,12 @@ inline std::string fuzzInputFile(const uint8_t* data, size_t size, const char* n
         }
         return std::string(".");
     }();
-    const std::string path = folder + "/" + name;
+    return folder;
+}
+
+inline std::string fuzzInputFile(const uint8_t* data, size_t size, const char* name)
+{
+    const std::string path = fuzzFolder() + "/" + name;
     if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
         if (size)
             std::fwrite(data, 1, size, file);
@@ -36,9 +41,12 @@ inline std::string fuzzInputFile(const uint8_t* data, size_t size, const char* n
     return path;
 }
 
-// Headless: no window, no sound device.
+// Headless: no window, no sound device; and whatever a file makes the
+// program write in its current folder lands in the scratch folder.
 inline void fuzzHeadless()
 {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    if (chdir(fuzzFolder().c_str()) != 0)
+        std::abort();
 }

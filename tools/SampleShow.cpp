@@ -1,7 +1,9 @@
 // Writes the sample show: pictures, music and the script that plays them.
 #include "tools/SampleShow.h"
 
+#include "support/ChunkBuilder.h"
 #include "support/ImageWriters.h"
+#include "support/KecxBuilder.h"
 
 #include <cmath>
 #include <filesystem>
@@ -56,6 +58,44 @@ Bytes music()
     return b;
 }
 
+// "Pulse": a key framer restarted every 500 ms, rising from 0 to 1 over
+// each beat: chunk 1 { chunk 2 { type 3; beats; linear track; no accumulation } }.
+std::vector<uint8_t> pulseController()
+{
+    ChunkBuilder b;
+    b.begin(1).begin(2).i32(3);
+    b.begin(10).i32(PULSE_BEATS);
+    for (int i = 0; i < PULSE_BEATS; ++i)
+        b.f32(static_cast<float>(i * PULSE_MS));
+    b.end();
+    b.begin(11).begin(1).u8(1).begin(1).i32(2).i32(0).f32(0.0f).i32(PULSE_MS).f32(1.0f).end().end().end();
+    b.begin(12).i32(0).end();
+    b.end().end();
+    return ChunkBuilder::rawFile(b.tree());
+}
+
+// "Drift": absolute gradient noise of time, 0 to about 1 (compressed file).
+std::vector<uint8_t> driftController()
+{
+    ChunkBuilder b;
+    b.begin(1).begin(2).i32(4);
+    b.begin(10);
+    b.begin(100).i32(7).end();       // seed
+    b.begin(105).f32(1.0f).end();    // amplitude
+    b.begin(101).u8(0).end();        // not fractal
+    b.begin(103).f32(2.0f).end();    // speed
+    b.begin(104).f32(0.125f).end();  // roughness
+    b.begin(102).u8(1).end();        // absolute
+    b.end();
+    b.end().end();
+    return ChunkBuilder::compressedFile(b.tree());
+}
+
+bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    return testdata::writeFile(path, testdata::Bytes(bytes.begin(), bytes.end()));
+}
+
 // Authored on Windows: backslashes and names in any letter case. The files
 // on disk are lower case.
 const char* SCRIPT = R"(; Sample show of the player: every 2D capability, one after the other.
@@ -69,6 +109,9 @@ desc: Full 512 256
 </LAYER_DIMENSION>
 
 <CONTROLLER>
+file: Fade Data\Kecx\Fade.KECX
+file: Glow data\kecx\glow.kecx
+file: Shake DATA\KECX\Shake.kecx
 </CONTROLLER>
 
 <IMAGE>
@@ -118,6 +161,7 @@ desc: Add Blit NULL TRANSADD 0.6 NULL
 desc: Sub Blit NULL TRANSSUB 1.0 NULL
 desc: Half Blit NULL NORMAL 0.5 NULL
 desc: Mapped Blit NULL NORMAL 1.0 Mask
+desc: Pulse Blit Fade NORMAL 1.0 NULL
 </MIX_DESC>
 
 <EFFECT_DESC>
@@ -130,8 +174,9 @@ desc: RaysFast Rays NULL FAST 0.95 0.1 100 60
 desc: Invert Colour NULL INVERT 0 0 0
 desc: Grey Colour NULL GRAY 0 0 0
 desc: Tint Colour NULL ADD 0.2 0.1 0
-desc: Noise Wobble NULL 0
+desc: Noise Wobble Shake 0
 desc: Wave Wobble NULL 1
+desc: Glow Colour Glow ADD 0 0 0
 </EFFECT_DESC>
 
 <LAYER_MANAGER>
@@ -169,9 +214,14 @@ desc: Out 2 32000 34000 e Tint
 desc: Out 1 34000 40000 w Logo
 desc: Out 2 34000 37000 e Noise
 desc: Out 2 37000 40000 e Wave
-; 40-45 s: the sky fades to black.
-desc: Out 1 40000 45000 c 0 0 0
-desc: Out 2 40000 45000 m Half Sky
+; 40-42.5 s: the sky at half strength on black.
+desc: Out 1 40000 42500 c 0 0 0
+desc: Out 2 40000 42500 m Half Sky
+; 42.5-46 s: controllers: the sky pulses over the logo on every beat
+; ("Pulse" drives the opacity), then glows with the noise of "Drift".
+desc: Out 1 42500 46000 w Logo
+desc: Out 2 42500 46000 m Pulse Sky
+desc: Out 3 44000 46000 e Glow
 </LAYER_MANAGER>
 )";
 
@@ -187,6 +237,16 @@ bool write(const std::string& folder)
     ok = testdata::writeFile(folder + "/data/images/logo.tga", testdata::makeTga24(WIDTH, HEIGHT, picture(logo), true)) && ok;
     ok = testdata::writeFile(folder + "/data/images/mask.tga", testdata::makeTga24(WIDTH, HEIGHT, picture(mask), false)) && ok;
     ok = testdata::writeFile(folder + "/data/music/theme.wav", music()) && ok;
+    // Animation controllers in data/kcx, effect controllers that read them in data/kecx.
+    fs::create_directories(fs::path(folder) / "data" / "kcx", error);
+    fs::create_directories(fs::path(folder) / "data" / "kecx", error);
+    ok = writeBytes(folder + "/data/kcx/pulse.kcx", pulseController()) && ok;
+    ok = writeBytes(folder + "/data/kcx/Drift.kcx", driftController()) && ok;
+    ok = writeBytes(folder + "/data/kecx/fade.kecx", kecxFile(3, "Opacity", "pulse")) && ok;
+    ok = writeBytes(folder + "/data/kecx/glow.kecx",
+                    kecxFile({{1, {{"Red", "DRIFT * 0.3"}, {"green", "0"}, {"Blue", "Pulse * 0.2"}}}})) && ok;
+    ok = writeBytes(folder + "/data/kecx/shake.kecx",
+                    kecxFile({{4, {{"Intensity", "drift * 2"}, {"Phase", "time1 / 20"}}}}, true)) && ok;
     std::ofstream script(folder + "/sample.kscx", std::ios::binary);
     script << SCRIPT;
     return ok && static_cast<bool>(script);

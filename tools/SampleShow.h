@@ -11,6 +11,9 @@ namespace SampleShow {
 constexpr int WIDTH = 512;
 constexpr int HEIGHT = 256;
 constexpr int MUSIC_SECONDS = 46;
+// The beat of the "Pulse" animation controller.
+constexpr int PULSE_MS = 500;
+constexpr int PULSE_BEATS = MUSIC_SECONDS * 1000 / PULSE_MS;
 
 // Sky.bmp: red grows to the right, green downwards, blue upwards.
 inline uint32_t sky(int x, int y)

@@ -73,6 +73,25 @@ TEST(SampleShow, PixelsAtChosenTimes)
     EXPECT_EQ(sink.count(), 0u);
 }
 
+TEST(SampleShow, ControllersDriveTheMixOneFrameLate)
+{
+    RecordingSink sink;
+    Show show;
+    // The pulse mix copies its opacity into the mix before its controller
+    // updates, so a frame blends with the value of the frame before.
+    // At 43100 the key framer is 100 ms past its beat at 43000: the linear
+    // track 0 -> 1 over 500 ms gives 0.2, which the first frame only stores.
+    show.at(43100, 100, 50);
+    // At 43250 the mix blends the sky (50, 50, 205) over black logo stripe
+    // with a = round(0.2f * 255 = 51.0000008) = 51: 50*51/256 = 9.96 -> 9,
+    // 205*51/256 = 40.8 -> 40; the black destination adds 0.
+    EXPECT_EQ(show.at(43250, 100, 50), 0x00090928u);
+    // At 43400 it uses the 43250 value, exactly 0.5, which averages:
+    // (0 >> 1) + (50 >> 1) = 25, (205 >> 1) = 102.
+    EXPECT_EQ(show.at(43400, 100, 50), 0x00191966u);
+    EXPECT_EQ(sink.count(), 0u);
+}
+
 TEST(SampleShow, WholeShowAtTwentySixFramesPerSecondRaisesNoMessage)
 {
     RecordingSink sink;
