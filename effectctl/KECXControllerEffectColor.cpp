@@ -16,8 +16,7 @@ void KECXControllerEffectColor::setTarget(void* target)
 
 void KECXControllerEffectColor::getParamNames(StringC* out) const
 {
-    for (int i = 0; out && i < NB_PARAM_NAME; ++i)
-        out[i] = PARAM_NAMES[i];
+    copyNames(PARAM_NAMES, NB_PARAM_NAME, out);
 }
 
 void KECXControllerEffectColor::prepare()
@@ -27,26 +26,12 @@ void KECXControllerEffectColor::prepare()
 
 int KECXControllerEffectColor::update()
 {
-    if (!m_pDesc || getNbParam() == 0)
-        return 0;
-    evaluate();
-    for (int i = 0; i < m_nbBinding; ++i) {
-        const KECXParamBinding& binding = m_pBinding[i];
-        if (!binding.m_pValue)
-            continue;
-        switch (binding.m_kind) {
-        case KIND_RED:
-            m_pDesc->m_red = *binding.m_pValue;
-            break;
-        case KIND_GREEN:
-            m_pDesc->m_green = *binding.m_pValue;
-            break;
-        case KIND_BLUE:
-            m_pDesc->m_blue = *binding.m_pValue;
-            break;
-        default:
-            break;
-        }
-    }
-    return getNbParam();
+    return updateBindings(m_pDesc, [this](int kind, float value) {
+        if (kind == KIND_RED)
+            m_pDesc->m_red = value;
+        else if (kind == KIND_GREEN)
+            m_pDesc->m_green = value;
+        else if (kind == KIND_BLUE)
+            m_pDesc->m_blue = value;
+    });
 }

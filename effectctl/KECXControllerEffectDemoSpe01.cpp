@@ -16,8 +16,7 @@ void KECXControllerEffectDemoSpe01::setTarget(void* target)
 
 void KECXControllerEffectDemoSpe01::getParamNames(StringC* out) const
 {
-    for (int i = 0; out && i < NB_PARAM_NAME; ++i)
-        out[i] = PARAM_NAMES[i];
+    copyNames(PARAM_NAMES, NB_PARAM_NAME, out);
 }
 
 void KECXControllerEffectDemoSpe01::prepare()
@@ -27,17 +26,10 @@ void KECXControllerEffectDemoSpe01::prepare()
 
 int KECXControllerEffectDemoSpe01::update()
 {
-    if (!m_pDesc || getNbParam() == 0)
-        return 0;
-    evaluate();
-    for (int i = 0; i < m_nbBinding; ++i) {
-        const KECXParamBinding& binding = m_pBinding[i];
-        if (!binding.m_pValue)
-            continue;
-        if (binding.m_kind == KIND_INTENSITY)
-            m_pDesc->m_intensity = *binding.m_pValue;
-        else if (binding.m_kind == KIND_PHASE)
-            m_pDesc->m_phase = *binding.m_pValue;
-    }
-    return getNbParam();
+    return updateBindings(m_pDesc, [this](int kind, float value) {
+        if (kind == KIND_INTENSITY)
+            m_pDesc->m_intensity = value;
+        else if (kind == KIND_PHASE)
+            m_pDesc->m_phase = value;
+    });
 }

@@ -14,8 +14,7 @@ void KECXControllerMixBlit::setTarget(void* target)
 
 void KECXControllerMixBlit::getParamNames(StringC* out) const
 {
-    for (int i = 0; out && i < NB_PARAM_NAME; ++i)
-        out[i] = PARAM_NAMES[i];
+    copyNames(PARAM_NAMES, NB_PARAM_NAME, out);
 }
 
 void KECXControllerMixBlit::prepare()
@@ -25,13 +24,8 @@ void KECXControllerMixBlit::prepare()
 
 int KECXControllerMixBlit::update()
 {
-    if (!m_pDesc || getNbParam() == 0)
-        return 0;
-    evaluate();
-    for (int i = 0; i < m_nbBinding; ++i) {
-        const KECXParamBinding& binding = m_pBinding[i];
-        if (binding.m_pValue && binding.m_kind == KIND_OPACITY)
-            m_pDesc->setOpacity(*binding.m_pValue);
-    }
-    return getNbParam();
+    return updateBindings(m_pDesc, [this](int kind, float value) {
+        if (kind == KIND_OPACITY)
+            m_pDesc->setOpacity(value);
+    });
 }

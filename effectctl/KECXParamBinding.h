@@ -24,6 +24,29 @@ protected:
     // ignored) warns with the caption and drives the table's first name.
     void bindKeys(const char* const* names, int nbName, const char* caption);
 
+    // The update all three kinds share: nothing without a target or without
+    // parameters; otherwise the expressions are evaluated and each bound
+    // value goes to write(kind, value), in order. The parameter count, or 0.
+    template <class Write>
+    int updateBindings(const void* target, Write write)
+    {
+        if (!target || getNbParam() == 0)
+            return 0;
+        evaluate();
+        for (int i = 0; i < m_nbBinding; ++i) {
+            if (m_pBinding[i].m_pValue)
+                write(m_pBinding[i].m_kind, *m_pBinding[i].m_pValue);
+        }
+        return getNbParam();
+    }
+
+    // Copies the class's table of names into the caller's array.
+    static void copyNames(const char* const* names, int nbName, StringC* out)
+    {
+        for (int i = 0; out && i < nbName; ++i)
+            out[i] = names[i];
+    }
+
     int m_nbBinding = 0;
     std::unique_ptr<KECXParamBinding[]> m_pBinding;
 };
