@@ -35,11 +35,14 @@ FxEmboss::FxEmboss(int width, int height)
         m_pCopy = new CImage32Buffered(width, height);
         if (m_pCopy->hasPixels())
             m_pWorkRow = new (std::nothrow) int16_t[(static_cast<size_t>(width) + 2) * 4]();
+        if (m_pWorkRow)
+            m_pRing = new (std::nothrow) uint32_t[(static_cast<size_t>(width) + 2) * 3]();
     }
 }
 
 FxEmboss::~FxEmboss()
 {
+    delete[] m_pRing;
     delete[] m_pWorkRow;
     delete m_pCopy;
 }
@@ -212,10 +215,13 @@ void FxEmboss::embossFast()
     std::memset(sums, 0, (static_cast<size_t>(w) + 2) * 4 * sizeof(int16_t));
     const __m128i strength = _mm_set1_epi16(static_cast<short>(m_strength));
 
+    // Only the steps near the top and bottom take rows away from the copy.
     auto keepRow = [&](int y) {
-        if (y < h)
+        if (y < h && (y <= 3 || y >= h - 7))
             std::memcpy(copy + y * w, pixels + y * w, static_cast<size_t>(w) * sizeof(uint32_t));
     };
+    // The window step y adds, kept for step y + 3 to take away.
+    auto windowOf = [&](int y) { return m_pRing + static_cast<ptrdiff_t>(y % 3) * (w + 2); };
 
     // Row -1 matters too: its column width is the first pixel of the picture.
     accumulate<1>(sums, pixels, total, -w - 1, w + 2);
@@ -238,13 +244,15 @@ void FxEmboss::embossFast()
         // the outputs two entries behind from the sums still in registers.
         if (y >= 3 && y <= h - 4 && w >= 4) {
             const uint32_t* entering = pixels + (y + 1) * w - 1;
-            const uint32_t* leaving = copy + (y - 2) * w - 1;
+            // Read, then replaced by the window entering now.
+            uint32_t* leaving = windowOf(y);
             keepRow(y + 1);
             __m128i previous = _mm_setzero_si128();
             ptrdiff_t j = 0;
             for (; j + 4 <= w + 2; j += 4) {
                 const __m128i in = Simd::load(entering + j);
                 const __m128i off = Simd::load(leaving + j);
+                Simd::store(leaving + j, in);
                 auto* at = reinterpret_cast<__m128i*>(sums + 4 * j);
                 const __m128i s0 = _mm_sub_epi16(_mm_add_epi16(_mm_loadu_si128(at), Simd::widenLow(in)),
                                                  Simd::widenLow(off));
@@ -277,6 +285,7 @@ void FxEmboss::embossFast()
                 auto* at = reinterpret_cast<__m128i*>(sums + 4 * k);
                 const __m128i in = Simd::widenLow(Simd::load1(entering + k));
                 const __m128i off = Simd::widenLow(Simd::load1(leaving + k));
+                leaving[k] = entering[k];
                 _mm_storel_epi64(at, _mm_sub_epi16(_mm_add_epi16(_mm_loadl_epi64(at), in), off));
             }
             for (ptrdiff_t x = j == 0 ? 0 : j - 2; x < w; ++x) {
@@ -288,6 +297,11 @@ void FxEmboss::embossFast()
             continue;
         }
 
+        uint32_t* window = windowOf(y);
+        for (ptrdiff_t j = 0; j < w + 2; ++j) {
+            const ptrdiff_t i = (y + 1) * w - 1 + j;
+            window[j] = i >= 0 && i < total ? pixels[i] : 0u;
+        }
         accumulate<1>(sums, pixels, total, (y + 1) * w - 1, w + 2);
         keepRow(y + 1);
         accumulate<-1>(sums, copy, total, (y - 2) * w - 1, w + 2);
@@ -336,7 +350,7 @@ void FxEmboss::applyWith([[maybe_unused]] bool fast)
     if (!m_pScreen || !m_pWorkRow || !m_pScreen->hasPixels())
         return;
 #if PLAYER_SIMD_SSE2
-    if (fast) {
+    if (fast && m_pRing) {
         if (m_mode == 0)
             embossFast<0>();
         else if (m_mode == 1)

@@ -45,4 +45,8 @@ private:
     int16_t* m_pWorkRow = nullptr;
     // The original pixels of the rows already overwritten.
     CImage32Buffered* m_pCopy = nullptr;
+    // For the packed pass, the last three windows of original pixels added
+    // to the sums (width + 2 each): the window a step takes away is the one
+    // added three steps before, so most rows need no copy of the picture.
+    uint32_t* m_pRing = nullptr;
 };

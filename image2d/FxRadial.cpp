@@ -118,30 +118,34 @@ struct PackedRadial8 {
     }
 };
 
-// Mode 0, in 32-bit lanes: F * mix stays below 2^31 (F <= 32768), E * t is a
-// multiply-add of t against E with a zero partner.
+// Mode 0 without 32-bit lanes. (E t + ((F mix) >> 8)) >> 14 is
+// floor((E * 256t + F * mix) / 2^22): both products are of unsigned 16-bit
+// numbers (E <= 16384, F <= 32768, 256t and mix <= 65280) and their sum stays
+// below 2^32. Its high half is the two high halves plus the carry out of the
+// two low halves, and the result is that high half shifted down by six.
 struct PackedRadial14 {
     __m128i selfGain;
     __m128i prevGain;
     PackedRadial14(int e, int f)
-        : selfGain(_mm_set1_epi32(e)), prevGain(_mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(f))))
+        : selfGain(_mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(e)))),
+          prevGain(_mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(f))))
     {
     }
     __m128i operator()(__m128i a, __m128i d, __m128i t, __m128i m) const
     {
         const __m128i mix = radialMix(a, d, m);
-        const __m128i lo = _mm_mullo_epi16(mix, prevGain);
-        const __m128i hi = _mm_mulhi_epu16(mix, prevGain);
-        const __m128i p0 = _mm_srli_epi32(_mm_unpacklo_epi16(lo, hi), 8);
-        const __m128i p1 = _mm_srli_epi32(_mm_unpackhi_epi16(lo, hi), 8);
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i e0 = _mm_madd_epi16(_mm_unpacklo_epi16(t, zero), selfGain);
-        const __m128i e1 = _mm_madd_epi16(_mm_unpackhi_epi16(t, zero), selfGain);
-        const __m128i v0 = _mm_srli_epi32(_mm_add_epi32(e0, p0), 14);
-        const __m128i v1 = _mm_srli_epi32(_mm_add_epi32(e1, p1), 14);
-        // Up to 764 here; the columns kept for the next step need the
+        const __m128i t256 = _mm_slli_epi16(t, 8);
+        const __m128i lowSelf = _mm_mullo_epi16(t256, selfGain);
+        const __m128i lowPrev = _mm_mullo_epi16(mix, prevGain);
+        const __m128i high = _mm_add_epi16(_mm_mulhi_epu16(t256, selfGain), _mm_mulhi_epu16(mix, prevGain));
+        // The low halves carry when lowPrev > 65535 - lowSelf; the mask is -1
+        // where they do not, so high + 1 + mask adds the carry.
+        const __m128i room = _mm_xor_si128(lowSelf, _mm_set1_epi16(-1));
+        const __m128i noCarry = _mm_cmpeq_epi16(_mm_subs_epu16(lowPrev, room), _mm_setzero_si128());
+        const __m128i sum = _mm_add_epi16(_mm_add_epi16(high, _mm_set1_epi16(1)), noCarry);
+        // Up to 765 here; the columns kept for the next step need the
         // clamped channel itself.
-        return _mm_min_epi16(_mm_packs_epi32(v0, v1), _mm_set1_epi16(255));
+        return _mm_min_epi16(_mm_srli_epi16(sum, 6), _mm_set1_epi16(255));
     }
 };
 

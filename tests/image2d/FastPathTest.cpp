@@ -268,8 +268,14 @@ TEST(FastPaths, FrameSizedEffectsMatchAtTheirUsualSettings)
         {"FxRadial", radial(0, 0.9f, 0.08f, 100.0f, 40.0f)},
         {"FxRadial", radial(1, 1.0f, 1.0f, 400.0f, 250.0f)},
         {"FxRadial", radial(1, 0.5f, 0.3f, 0.0f, 0.0f)},
+        // Mode 0 at the ends of its gains: all previous (32768, the whole
+        // lane), all self, and a mix whose low products carry often.
+        {"FxRadial", radial(0, 1.0f, 1.0f, 256.0f, 128.0f)},
+        {"FxRadial", radial(0, 0.0f, 0.0f, 511.0f, 255.0f)},
+        {"FxRadial", radial(0, 0.37f, 0.61f, 3.0f, 200.0f)},
         {"FxEmboss", emboss(0, 255)},
         {"FxEmboss", emboss(1, 200)},
+        {"FxEmboss", emboss(1, 255)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.entry << " size " << c.params.size << " mode " << c.params.mode);
