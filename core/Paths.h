@@ -11,6 +11,9 @@ namespace Paths {
 
 // Deepest folder level a recursive search descends to below its start.
 constexpr int MAX_SEARCH_DEPTH = 32;
+// Folders one recursive search may list: a show's data is a few folders, and a
+// name that climbs out of it ("..\..\x") must not walk the whole disk.
+constexpr int MAX_SEARCH_FOLDERS = 1000;
 
 // Text only, no look at the disk: '\' becomes '/'; a drive prefix ("C:") and
 // a leading '\' are dropped, since the authoring machine's drive root means

@@ -85,8 +85,12 @@ void splitParts(const char* path, std::string& dir, std::string& name)
 // Depth first in listing order: the direct path, then each real subfolder
 // (links are not followed, so a loop of links cannot trap the search). dir is
 // a path as it lies on disk, ending with '/' or empty; name has no separator.
-bool searchFolder(const std::string& dir, const std::string& name, int depth, std::string& found)
+bool searchFolder(const std::string& dir, const std::string& name, int depth, int& foldersLeft, std::string& found)
 {
+    // Every folder visited is read once, by the direct try or the listing.
+    if (foldersLeft <= 0)
+        return false;
+    --foldersLeft;
     const std::string direct = Paths::resolveIn(dir, name);
     if (Paths::exists(direct)) {
         found = direct;
@@ -100,7 +104,7 @@ bool searchFolder(const std::string& dir, const std::string& name, int depth, st
     for (const Paths::Entry& entry : entries) {
         if (!entry.isFolder || entry.isLink)
             continue;
-        if (searchFolder(dir + entry.name + '/', name, depth + 1, found))
+        if (searchFolder(dir + entry.name + '/', name, depth + 1, foldersLeft, found))
             return true;
     }
     return false;
@@ -309,7 +313,8 @@ bool StringC::findFile()
         dir = Paths::resolve(dir);
     }
     std::string found;
-    if (!searchFolder(dir, name, 0, found))
+    int foldersLeft = Paths::MAX_SEARCH_FOLDERS;
+    if (!searchFolder(dir, name, 0, foldersLeft, found))
         return false;
     *this = found.c_str();
     return true;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -586,6 +587,23 @@ TEST_F(FindFile, SearchGoesThirtyTwoFoldersDeepAndNoFurther)
     EXPECT_EQ(find("at33.txt"), "");
     // Starting one level down brings the deeper file within reach.
     EXPECT_EQ(find("d\\at33.txt"), deep + "d/at33.txt");
+}
+
+TEST_F(FindFile, SearchVisitsAThousandFoldersAtMost)
+{
+    // "wide" and its subfolders in name order: wide is the 1st folder visited,
+    // f0000 the 2nd, f0998 the 1000th; f0999 is beyond the search.
+    for (int i = 0; i < 1000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%04d", i);
+        TempFolder::makeFolder(std::string("wide/") + name);
+    }
+    TempFolder::makeFile("wide/f0005/early.txt");
+    TempFolder::makeFile("wide/f0998/last.txt");
+    TempFolder::makeFile("wide/f0999/beyond.txt");
+    EXPECT_EQ(find("wide\\early.txt"), "wide/f0005/early.txt");
+    EXPECT_EQ(find("wide\\last.txt"), "wide/f0998/last.txt");
+    EXPECT_EQ(find("wide\\beyond.txt"), "");
 }
 
 TEST_F(FindFile, FolderNamesFoundOnDiskAreTakenAsTheyStand)
