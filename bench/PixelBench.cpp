@@ -379,9 +379,18 @@ void registerAll()
         const float alpha = z.alpha;
         addPair(name, "", [name, alpha](benchmark::State& s, bool fast) { zoomLoopBench(s, name, fast, alpha); });
     }
-    for (const char* name : {"spanCopy", "spanCopyBilinear", "spanAddBilinear", "spanBlendAlphaMapBilinear"})
-        addPair(std::string("rotate 30 ") + name, "",
-                [name](benchmark::State& s, bool fast) { rotationSpanBench(s, name, fast); });
+    struct SpanCase {
+        const char* name;
+        const char* label;
+    };
+    const SpanCase spans[] = {{"spanCopy", "rotate 30 copy"},
+                              {"spanCopyBilinear", "rotate 30 copy bilinear"},
+                              {"spanAddBilinear", "rotate 30 add bilinear"},
+                              {"spanBlendAlphaMapBilinear", "rotate 30 blend map bilinear"}};
+    for (const SpanCase& span : spans) {
+        const char* name = span.name;
+        addPair(span.label, "", [name](benchmark::State& s, bool fast) { rotationSpanBench(s, name, fast); });
+    }
 
     for (const char* name : {"invert", "fill", "addColor", "subColor", "doubleIntensity", "maskPixel", "toGrey",
                              "greyToRed"})

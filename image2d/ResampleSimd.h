@@ -41,34 +41,16 @@ inline __m128i gather4(const uint32_t* p, const int64_t (&idx)[4])
     return _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(c, d));
 }
 
-// 32-bit lanes [a, b, c, d] (each 0..65535) to 16-bit lanes a a a a b b b b
-// (Low) or c c c c d d d d (High).
-inline __m128i spreadLow(__m128i w)
+// One pixel of the bilinear mix: pair holds its texels interleaved byte by
+// byte, c00 with c10 then c01 with c11; left and right the weight pairs
+// w00 | w10 << 16 and w01 | w11 << 16 in every 32-bit lane. Each channel's
+// c00 w00 + c10 w10 + c01 w01 + c11 w11 comes out whole in a 32-bit lane
+// (at most 255 * 256), and >> 8 is the floor of the one-pixel form.
+inline __m128i mixOne(__m128i pair, __m128i left, __m128i right)
 {
-    __m128i x = _mm_shuffle_epi32(w, _MM_SHUFFLE(1, 1, 0, 0));
-    return _mm_or_si128(x, _mm_slli_epi32(x, 16));
-}
-
-inline __m128i spreadHigh(__m128i w)
-{
-    __m128i x = _mm_shuffle_epi32(w, _MM_SHUFFLE(3, 3, 2, 2));
-    return _mm_or_si128(x, _mm_slli_epi32(x, 16));
-}
-
-// Two pixels of the bilinear mix. top holds c00 c01 of the first pixel then
-// of the second, bottom their c10 c11; wTop and wBottom the weights w00 w01
-// and w10 w11 of both in 32-bit lanes. Every product c * w and every partial
-// sum stays within the full sum, at most 255 * 256, so 16-bit lanes hold them
-// exactly and >> 8 is the floor of the one-pixel form.
-inline __m128i mixTwo(__m128i top, __m128i bottom, __m128i wTop, __m128i wBottom)
-{
-    __m128i first = _mm_add_epi16(_mm_mullo_epi16(Simd::widenLow(top), spreadLow(wTop)),
-                                  _mm_mullo_epi16(Simd::widenLow(bottom), spreadLow(wBottom)));
-    __m128i second = _mm_add_epi16(_mm_mullo_epi16(Simd::widenHigh(top), spreadHigh(wTop)),
-                                   _mm_mullo_epi16(Simd::widenHigh(bottom), spreadHigh(wBottom)));
-    // Left texels' share plus right texels' share, per pixel.
-    __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second));
-    return _mm_srli_epi16(sum, 8);
+    __m128i sum = _mm_add_epi32(_mm_madd_epi16(Simd::widenLow(pair), left),
+                                _mm_madd_epi16(Simd::widenHigh(pair), right));
+    return _mm_srli_epi32(sum, 8);
 }
 
 // The samples of four pixels: the texels at idx[k] and, for bilinear, the
@@ -82,12 +64,6 @@ inline __m128i fetch4(const uint32_t* p, int64_t stride, const int64_t (&idx)[4]
         (void)v4;
         return gather4(p, idx);
     } else {
-        // The right texel is the next word, so each pair is one 64-bit load.
-        __m128i top01 = _mm_unpacklo_epi64(Simd::load2(p + idx[0]), Simd::load2(p + idx[1]));
-        __m128i top23 = _mm_unpacklo_epi64(Simd::load2(p + idx[2]), Simd::load2(p + idx[3]));
-        __m128i bottom01 = _mm_unpacklo_epi64(Simd::load2(p + idx[0] + stride), Simd::load2(p + idx[1] + stride));
-        __m128i bottom23 = _mm_unpacklo_epi64(Simd::load2(p + idx[2] + stride), Simd::load2(p + idx[3] + stride));
-
         // (4096 - fx)(4096 - fy) >> 16 and its sisters: the factors fit 16
         // bits (1..4096) and the high half of their product is the weight.
         const __m128i fraction = _mm_set1_epi32(4095);
@@ -96,13 +72,23 @@ inline __m128i fetch4(const uint32_t* p, int64_t stride, const int64_t (&idx)[4]
         __m128i fy = _mm_and_si128(v4, fraction);
         __m128i gx = _mm_sub_epi32(one, fx);
         __m128i gy = _mm_sub_epi32(one, fy);
-        __m128i w00 = _mm_mulhi_epu16(gx, gy);
-        __m128i w01 = _mm_mulhi_epu16(fx, gy);
-        __m128i w10 = _mm_mulhi_epu16(gx, fy);
-        __m128i w11 = _mm_mulhi_epu16(fx, fy);
+        __m128i left = _mm_or_si128(_mm_mulhi_epu16(gx, gy), _mm_slli_epi32(_mm_mulhi_epu16(gx, fy), 16));
+        __m128i right = _mm_or_si128(_mm_mulhi_epu16(fx, gy), _mm_slli_epi32(_mm_mulhi_epu16(fx, fy), 16));
 
-        __m128i mix01 = mixTwo(top01, bottom01, _mm_unpacklo_epi32(w00, w01), _mm_unpacklo_epi32(w10, w11));
-        __m128i mix23 = mixTwo(top23, bottom23, _mm_unpackhi_epi32(w00, w01), _mm_unpackhi_epi32(w10, w11));
+        // The right texel is the next word, so each row's pair is one 64-bit load.
+        auto pixel = [&](int64_t i, __m128i l, __m128i r) {
+            return mixOne(_mm_unpacklo_epi8(Simd::load2(p + i), Simd::load2(p + i + stride)), l, r);
+        };
+        __m128i mix01 = _mm_packs_epi32(
+            pixel(idx[0], _mm_shuffle_epi32(left, _MM_SHUFFLE(0, 0, 0, 0)),
+                  _mm_shuffle_epi32(right, _MM_SHUFFLE(0, 0, 0, 0))),
+            pixel(idx[1], _mm_shuffle_epi32(left, _MM_SHUFFLE(1, 1, 1, 1)),
+                  _mm_shuffle_epi32(right, _MM_SHUFFLE(1, 1, 1, 1))));
+        __m128i mix23 = _mm_packs_epi32(
+            pixel(idx[2], _mm_shuffle_epi32(left, _MM_SHUFFLE(2, 2, 2, 2)),
+                  _mm_shuffle_epi32(right, _MM_SHUFFLE(2, 2, 2, 2))),
+            pixel(idx[3], _mm_shuffle_epi32(left, _MM_SHUFFLE(3, 3, 3, 3)),
+                  _mm_shuffle_epi32(right, _MM_SHUFFLE(3, 3, 3, 3))));
         return _mm_packus_epi16(mix01, mix23);
     }
 }
