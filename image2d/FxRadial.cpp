@@ -307,6 +307,13 @@ void FxRadial::applyQuadrant(int stepX, int stepY, int selfGain, int prevGain)
 }
 
 #if PLAYER_SIMD_SSE2
+// The steps of a tile must stay in registers, not behind a call.
+#if defined(__GNUC__)
+#define PLAYER_INLINE __attribute__((always_inline))
+#else
+#define PLAYER_INLINE
+#endif
+
 // The same quadrant in another order. A pixel with dx <= dy (on or below
 // the diagonal) depends on (dx, dy - 1) and (dx - 1, dy - 1), the row before
 // it; one with dx > dy on (dx - 1, dy) and (dx - 1, dy - 1), the column
@@ -367,34 +374,102 @@ void FxRadial::applyQuadrantFast(int stepY, const Kernel& kernel)
     };
 
     // Row dy >= 1, columns 0 .. end - 1, all on or below the diagonal.
-    auto belowDiagonal = [&](int dy, int end) {
-        uint32_t* row = rowAt(dy);
+    // Four pixels dx .. dx + 3 of row dy >= 1 from the row before, as below
+    // the diagonal; the packed result, and the row's words as they were.
+    auto belowQuad = [&](int dy, int dx, __m128i& before) PLAYER_INLINE {
+        const int quadX = quadOf(dx);
         const uint32_t* closer = rowAt(dy - 1);
-        const uint32_t* weights = pairWeights + static_cast<size_t>(dy) * pairStride;
+        const __m128i a = Simd::load(closer + quadX);
+        // Column 0 mixes nothing of its diagonal neighbour (its weight is
+        // 256), which may lie outside the picture; it gets a neighbour's.
+        __m128i d;
+        if (dx == 0)
+            d = StepX > 0 ? _mm_slli_si128(a, 4) : _mm_srli_si128(a, 4);
+        else
+            d = Simd::load(closer + quadX - StepX);
+        before = Simd::load(rowAt(dy) + quadX);
+        const __m128i t = biased<Kernel>(before);
+        const __m128i dBiased = biased<Kernel>(d);
+        const __m128i four = Simd::load(pairWeights + static_cast<size_t>(dy) * pairStride + static_cast<size_t>(dx));
+        const __m128i mLow = StepX > 0 ? spreadWeights<0, 1>(four) : spreadWeights<3, 2>(four);
+        const __m128i mHigh = StepX > 0 ? spreadWeights<2, 3>(four) : spreadWeights<1, 0>(four);
+        const __m128i r0 = kernel(Simd::widenLow(a), Simd::widenLow(d), Simd::widenLowShifted(dBiased),
+                                  Simd::widenLowShifted(t), mLow);
+        const __m128i r1 = kernel(Simd::widenHigh(a), Simd::widenHigh(d), Simd::widenHighShifted(dBiased),
+                                  Simd::widenHighShifted(t), mHigh);
+        return Kernel::pack(r0, r1);
+    };
+
+    // Row dy >= 1, columns 0 .. end - 1, all on or below the diagonal.
+    auto belowDiagonal = [&](int dy, int end) {
         int dx = 0;
         for (; dx + 4 <= end; dx += 4) {
-            const int quadX = quadOf(dx);
-            const __m128i a = Simd::load(closer + quadX);
-            // Column 0 mixes nothing of its diagonal neighbour (its weight is
-            // 256), which may lie outside the picture; it gets a neighbour's.
-            __m128i d;
-            if (dx == 0)
-                d = StepX > 0 ? _mm_slli_si128(a, 4) : _mm_srli_si128(a, 4);
-            else
-                d = Simd::load(closer + quadX - StepX);
-            const __m128i t = biased<Kernel>(Simd::load(row + quadX));
-            const __m128i dBiased = biased<Kernel>(d);
-            const __m128i four = Simd::load(weights + dx);
-            const __m128i mLow = StepX > 0 ? spreadWeights<0, 1>(four) : spreadWeights<3, 2>(four);
-            const __m128i mHigh = StepX > 0 ? spreadWeights<2, 3>(four) : spreadWeights<1, 0>(four);
-            const __m128i r0 = kernel(Simd::widenLow(a), Simd::widenLow(d), Simd::widenLowShifted(dBiased),
-                                      Simd::widenLowShifted(t), mLow);
-            const __m128i r1 = kernel(Simd::widenHigh(a), Simd::widenHigh(d), Simd::widenHighShifted(dBiased),
-                                      Simd::widenHighShifted(t), mHigh);
-            Simd::store(row + quadX, Kernel::pack(r0, r1));
+            __m128i before;
+            const __m128i r = belowQuad(dy, dx, before);
+            Simd::store(rowAt(dy) + quadOf(dx), r);
         }
         for (; dx < end; ++dx)
             single(dx, dy);
+    };
+
+    // The 4 x 4 block on the diagonal of the rows gy .. gy + band - 1: row i
+    // up to the diagonal, then column i + 1 down to row i, which that row's
+    // diagonal pixel starts. Four pixels a step where the block lies inside
+    // the quadrant and has a row above it, the other pixels computed but
+    // left as they were.
+    auto diagonalBlock = [&](int gy, int band) {
+        if (gy == 0 || gy + 4 > columns) {
+            for (int i = 0; i < 4; ++i) {
+                if (i < band)
+                    for (int c = 0; c <= i && gy + c < columns; ++c)
+                        single(gy + c, gy + i);
+                if (i < 3 && gy + i + 1 < columns)
+                    for (int r = 0; r <= std::min(i, band - 1); ++r)
+                        single(gy + i + 1, gy + r);
+            }
+            return;
+        }
+        uint32_t* blockRow[4];
+        for (int r = 0; r < 4; ++r)
+            blockRow[r] = rowAt(gy + std::min(r, band - 1));
+        const uint32_t* aboveRow = rowAt(gy - 1);
+        // Word w of a quad holds column gy + w on the right, gy + 3 - w on
+        // the left.
+        const __m128i wordIndex = StepX > 0 ? _mm_setr_epi32(0, 1, 2, 3) : _mm_setr_epi32(3, 2, 1, 0);
+        for (int i = 0; i < 4; ++i) {
+            if (i < band) {
+                __m128i before;
+                const __m128i r = belowQuad(gy + i, gy, before);
+                const __m128i keep = _mm_cmpgt_epi32(wordIndex, _mm_set1_epi32(i));
+                Simd::store(rowAt(gy + i) + quadOf(gy),
+                            _mm_or_si128(_mm_and_si128(keep, before), _mm_andnot_si128(keep, r)));
+            }
+            if (i == 3)
+                break;
+            const int x = wordOf(gy + i + 1);
+            const int xCloser = x - StepX;
+            auto pairAt = [&](int r, int at) {
+                return _mm_unpacklo_epi32(Simd::load1(blockRow[r] + at), Simd::load1(blockRow[r + 1] + at));
+            };
+            const __m128i a01 = Kernel::fromPlain(Simd::widenLow(pairAt(0, xCloser)));
+            const __m128i a23 = Kernel::fromPlain(Simd::widenLow(pairAt(2, xCloser)));
+            const __m128i aboveLast = Kernel::fromPlain(Simd::widenLow(Simd::load1(aboveRow + xCloser)));
+            const __m128i d01 = _mm_unpacklo_epi64(aboveLast, a01);
+            const __m128i d23 = _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(a01), _mm_castsi128_pd(a23), 1));
+            const __m128i four = Simd::load(pairWeights + static_cast<size_t>(gy + i + 1) * pairStride +
+                                            static_cast<size_t>(gy));
+            const __m128i r01 = kernel(a01, d01, _mm_slli_epi16(d01, 8),
+                                       Simd::widenLowShifted(biased<Kernel>(pairAt(0, x))), spreadWeights<0, 1>(four));
+            const __m128i r23 = kernel(a23, d23, _mm_slli_epi16(d23, 8),
+                                       Simd::widenLowShifted(biased<Kernel>(pairAt(2, x))), spreadWeights<2, 3>(four));
+            const __m128i packed = Kernel::pack(r01, r23);
+            const int last = std::min(i, band - 1);
+            Simd::store1(blockRow[0] + x, packed);
+            if (last >= 1)
+                Simd::store1(blockRow[1] + x, _mm_srli_si128(packed, 4));
+            if (last >= 2)
+                Simd::store1(blockRow[2] + x, _mm_srli_si128(packed, 8));
+        }
     };
 
     // A strip of K rows: groups of four rows, and in the tiles columns of K
@@ -420,9 +495,10 @@ void FxRadial::applyQuadrantFast(int stepY, const Kernel& kernel)
     // of rows 2p, 2p + 1, aboveLast the row above the strip at dx - 1 (low
     // half). From the last pair up, so that each diagonal neighbour (the row
     // above, one column back) is still the column before's.
-    auto column = [&](int dx, const __m128i* t, __m128i aboveLast) {
+    auto column = [&](int dx, const __m128i* t, __m128i aboveLast) PLAYER_INLINE {
         const uint32_t* weights = pairWeights + static_cast<size_t>(dx) * pairStride + static_cast<size_t>(dy0);
         __m128i four[K / 4];
+#pragma GCC unroll 4
         for (int q = 0; q < K / 4; ++q)
             four[q] = Simd::load(weights + 4 * q);
 #pragma GCC unroll 8
@@ -439,11 +515,12 @@ void FxRadial::applyQuadrantFast(int stepY, const Kernel& kernel)
             Simd::store(row[i] + x, v);
     };
     // Four columns dx .. dx + 3 of the strip, stored for rows below limit.
-    auto tile = [&](int dx, int limit) {
+    auto tile = [&](int dx, int limit) PLAYER_INLINE {
         const int quadX = quadOf(dx);
         // Word j of the four columns (column dx + j on the right, dx + 3 - j
         // on the left), its pairs of rows as t.
         __m128i t[4][P];
+#pragma GCC unroll 4
         for (int q = 0; q < K / 4; ++q) {
             const __m128i r0 = biased<Kernel>(Simd::load(row[4 * q] + quadX));
             const __m128i r1 = biased<Kernel>(Simd::load(row[4 * q + 1] + quadX));
@@ -472,15 +549,18 @@ void FxRadial::applyQuadrantFast(int stepY, const Kernel& kernel)
             aboveHigh = Kernel::fromPlain(Simd::widenHigh(a));
         }
         __m128i out[4][P];
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             const int j = StepX > 0 ? k : 3 - k;
             const __m128i half = j < 2 ? aboveLow : aboveHigh;
             column(dx + k, t[j], j % 2 == 0 ? half : _mm_unpackhi_epi64(half, half));
+#pragma GCC unroll 8
             for (int p = 0; p < P; ++p)
                 out[j][p] = state[p];
         }
         // Back to rows: a packed pair holds two rows of two words, the first
         // row in the even words.
+#pragma GCC unroll 8
         for (int p = 0; p < P; ++p) {
             const __m128 low = _mm_castsi128_ps(Kernel::pack(out[0][p], out[1][p]));
             const __m128 high = _mm_castsi128_ps(Kernel::pack(out[2][p], out[3][p]));
@@ -531,16 +611,7 @@ void FxRadial::applyQuadrantFast(int stepY, const Kernel& kernel)
             // diagonal in all their rows, and what this group's block needs.
             if (g > 0 && gy < columns)
                 columns4(gy, std::min(gy + 4, columns), 4 * g);
-            // The diagonal block: row i up to the diagonal, then column i + 1
-            // down to row i, which that row's diagonal pixel starts.
-            for (int i = 0; i < 4; ++i) {
-                if (i < band)
-                    for (int c = 0; c <= i && gy + c < columns; ++c)
-                        single(gy + c, gy + i);
-                if (i < 3 && gy + i + 1 < columns)
-                    for (int r = 0; r <= std::min(i, band - 1); ++r)
-                        single(gy + i + 1, gy + r);
-            }
+            diagonalBlock(gy, band);
         }
         // Past the last group's block every row of the strip is above the
         // diagonal.
