@@ -1,6 +1,6 @@
 // Radial blur, in place, quadrant by quadrant from the centre outwards. The
 // one-pixel loop is the reference; the packed pass computes the same pixels
-// two at a time in an order that respects the same dependencies.
+// four at a time in an order that respects the same dependencies.
 #include "image2d/FxRadial.h"
 
 #include "core/Messages.h"
@@ -314,24 +314,179 @@ void FxRadial::applyQuadrant(int stepX, int stepY, int selfGain, int prevGain)
 #define PLAYER_INLINE
 #endif
 
+namespace {
+
+// A quadrant is taken in strips of K rows, and above the diagonal in
+// columns of K rows, so that a column step has eight independent pairs to
+// work on while each waits for its own result of the column before.
+constexpr int K = 16;
+
+// The rows of a strip (a last strip repeats its last row), the row above it
+// (none for the first) and the weights, for the tiles.
+template <int Rows>
+struct StripView {
+    uint32_t* row[Rows];
+    const uint32_t* above = nullptr;
+    const uint32_t* pairWeights = nullptr;
+    size_t pairStride = 0;
+    int dy0 = 0;
+    int firstX = 0;
+};
+
+// Columns dx .. end - 1 of a strip, all above the diagonal, stored for its
+// first limit rows: four at a time as tiles, the last ones one by one. The
+// strip's state is read from column dx - 1 first. Everything a step touches
+// is local here, so that it stays in registers.
+template <int StepX, class Kernel>
+void stripColumns(const StripView<K>& view, const Kernel& kernelIn, int dx, int end, int limit)
+{
+    constexpr int P = K / 2;
+    const Kernel kernel = kernelIn;
+    uint32_t* row[K];
+    for (int i = 0; i < K; ++i)
+        row[i] = view.row[i];
+    const uint32_t* const above = view.above;
+    const uint32_t* const pairWeights = view.pairWeights;
+    const size_t pairStride = view.pairStride;
+    const int dy0 = view.dy0;
+    const int firstX = view.firstX;
+    const __m128i zero = _mm_setzero_si128();
+    auto wordOf = [&](int c) { return firstX + StepX * c; };
+    auto quadOf = [&](int c) { return StepX > 0 ? firstX + c : firstX - c - 3; };
+    // Rows 2p, 2p + 1 of the last column done, in the kernel's form.
+    __m128i state[P];
+
+    auto gather = [&](int i, int x) PLAYER_INLINE {
+        return _mm_unpacklo_epi32(Simd::load1(row[i] + x), Simd::load1(row[i + 1] + x));
+    };
+    auto reload = [&](int dx) PLAYER_INLINE {
+        for (int p = 0; p < P; ++p)
+            state[p] = Kernel::fromPlain(Simd::widenLow(gather(2 * p, wordOf(dx))));
+    };
+    // Column dx of the strip from the column before: t[p] is (t ^ bias) << 8
+    // of rows 2p, 2p + 1, aboveLast the row above the strip at dx - 1 (low
+    // half). From the last pair up, so that each diagonal neighbour (the row
+    // above, one column back) is still the column before's.
+    auto column = [&](int dx, const __m128i* t, __m128i aboveLast) PLAYER_INLINE {
+        const uint32_t* weights = pairWeights + static_cast<size_t>(dx) * pairStride + static_cast<size_t>(dy0);
+        __m128i four[K / 4];
+#pragma GCC unroll 4
+        for (int q = 0; q < K / 4; ++q)
+            four[q] = Simd::load(weights + 4 * q);
+#pragma GCC unroll 8
+        for (int p = P - 1; p >= 0; --p) {
+            const __m128i d = p == 0 ? _mm_unpacklo_epi64(aboveLast, state[0])
+                                     : _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(state[p - 1]),
+                                                                       _mm_castsi128_pd(state[p]), 1));
+            const __m128i m = p % 2 == 0 ? spreadWeights<0, 1>(four[p / 2]) : spreadWeights<2, 3>(four[p / 2]);
+            state[p] = kernel(state[p], d, _mm_slli_epi16(d, 8), t[p], m);
+        }
+    };
+    auto store = [&](int i, int x, __m128i v) PLAYER_INLINE {
+        if (i < limit)
+            Simd::store(row[i] + x, v);
+    };
+    // Four columns dx .. dx + 3 of the strip, stored for rows below limit.
+    auto tile = [&](int dx) PLAYER_INLINE {
+        const int quadX = quadOf(dx);
+        // Word j of the four columns (column dx + j on the right, dx + 3 - j
+        // on the left), its pairs of rows as t.
+        __m128i t[4][P];
+#pragma GCC unroll 4
+        for (int q = 0; q < K / 4; ++q) {
+            const __m128i r0 = biased<Kernel>(Simd::load(row[4 * q] + quadX));
+            const __m128i r1 = biased<Kernel>(Simd::load(row[4 * q + 1] + quadX));
+            const __m128i r2 = biased<Kernel>(Simd::load(row[4 * q + 2] + quadX));
+            const __m128i r3 = biased<Kernel>(Simd::load(row[4 * q + 3] + quadX));
+            const __m128i u01Low = _mm_unpacklo_epi32(r0, r1);
+            const __m128i u01High = _mm_unpackhi_epi32(r0, r1);
+            const __m128i u23Low = _mm_unpacklo_epi32(r2, r3);
+            const __m128i u23High = _mm_unpackhi_epi32(r2, r3);
+            t[0][2 * q] = Simd::widenLowShifted(u01Low);
+            t[1][2 * q] = Simd::widenHighShifted(u01Low);
+            t[2][2 * q] = Simd::widenLowShifted(u01High);
+            t[3][2 * q] = Simd::widenHighShifted(u01High);
+            t[0][2 * q + 1] = Simd::widenLowShifted(u23Low);
+            t[1][2 * q + 1] = Simd::widenHighShifted(u23Low);
+            t[2][2 * q + 1] = Simd::widenLowShifted(u23High);
+            t[3][2 * q + 1] = Simd::widenHighShifted(u23High);
+        }
+        // The row above at dx - 1 .. dx + 2, words in the same order, so
+        // that column dx + k (word j) finds its own at word j.
+        __m128i aboveLow = zero;
+        __m128i aboveHigh = zero;
+        if (above) {
+            const __m128i a = Simd::load(above + quadX - StepX);
+            aboveLow = Kernel::fromPlain(Simd::widenLow(a));
+            aboveHigh = Kernel::fromPlain(Simd::widenHigh(a));
+        }
+        __m128i out[4][P];
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            const int j = StepX > 0 ? k : 3 - k;
+            const __m128i half = j < 2 ? aboveLow : aboveHigh;
+            column(dx + k, t[j], j % 2 == 0 ? half : _mm_unpackhi_epi64(half, half));
+#pragma GCC unroll 8
+            for (int p = 0; p < P; ++p)
+                out[j][p] = state[p];
+        }
+        // Back to rows: a packed pair holds two rows of two words, the first
+        // row in the even words.
+#pragma GCC unroll 8
+        for (int p = 0; p < P; ++p) {
+            const __m128 low = _mm_castsi128_ps(Kernel::pack(out[0][p], out[1][p]));
+            const __m128 high = _mm_castsi128_ps(Kernel::pack(out[2][p], out[3][p]));
+            store(2 * p, quadX, _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0))));
+            store(2 * p + 1, quadX, _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1))));
+        }
+    };
+    // Columns from dx up to end one at a time, the same way.
+    auto columnsOneByOne = [&](int dx) PLAYER_INLINE {
+        for (; dx < end; ++dx) {
+            const int x = wordOf(dx);
+            __m128i t[P];
+            for (int p = 0; p < P; ++p)
+                t[p] = Simd::widenLowShifted(biased<Kernel>(gather(2 * p, x)));
+            const __m128i aboveLast =
+                above ? Kernel::fromPlain(Simd::widenLow(Simd::load1(above + x - StepX))) : zero;
+            column(dx, t, aboveLast);
+            for (int p = 0; p < P; ++p) {
+                const __m128i packed = Kernel::pack(state[p], state[p]);
+                if (2 * p < limit)
+                    Simd::store1(row[2 * p] + x, packed);
+                if (2 * p + 1 < limit)
+                    Simd::store1(row[2 * p + 1] + x, _mm_srli_si128(packed, 4));
+            }
+        }
+    };
+    reload(dx - 1);
+    for (; dx + 4 <= end; dx += 4)
+        tile(dx);
+    columnsOneByOne(dx);
+}
+
+}  // namespace
+
 // The same quadrant in another order. A pixel with dx <= dy (on or below
 // the diagonal) depends on (dx, dy - 1) and (dx - 1, dy - 1), the row before
 // it; one with dx > dy on (dx - 1, dy) and (dx - 1, dy - 1), the column
 // before it. The two halves meet only along the diagonal.
 //
-// The quadrant is taken in bands of four rows dy0 .. dy0 + 3, dy0 a multiple
-// of four, each finished before the next. In a band:
-// - columns dx < dy0 lie below the diagonal in every row: row by row, four
+// The quadrant is taken in strips of K rows, each finished before the next,
+// and a strip in groups of four rows gy .. gy + 3. For each group in turn:
+// - columns dx < gy lie below the diagonal in all its rows: row by row, four
 //   pixels a step, from the finished row before;
-// - the 4 x 4 block at dx = dy0 .. dy0 + 3 holds both halves and is done
-//   one pixel at a time, in an order that keeps both rules;
-// - columns from dy0 + 4 on lie above it in every row: four columns a step,
-//   a 4 x 4 tile read as rows and turned into columns in registers. Each
-//   column needs only the one before, whose results stay in registers in
-//   the kernel's own form, and for the band's first row the row above it.
-// A last band of fewer rows repeats its last row in the tiles and stores
-// only its own rows. StepX (+1 or -1) says which way is outwards; on the
-// left the words of a load hold dx in falling order.
+// - the earlier groups of the strip go on across columns gy .. gy + 3,
+//   above the diagonal in all their rows;
+// - the 4 x 4 block at dx = gy .. gy + 3 holds both halves: four pixels a
+//   step, row i up to the diagonal, then column i + 1 down to row i.
+// From column dy0 + K on, the whole strip lies above the diagonal: four
+// columns a step, a K x 4 tile read as rows and turned into columns in
+// registers. Each column needs only the one before, whose results stay in
+// registers in the kernel's own form, and for the strip's first row the row
+// above it. A last strip of fewer rows repeats its last row and stores only
+// its own rows. StepX (+1 or -1) says which way is outwards; on the left the
+// words of a load hold dx in falling order.
 template <int StepX, class Kernel>
 void FxRadial::applyQuadrantFast(int stepY, const Kernel& kernel)
 {
@@ -472,135 +627,22 @@ void FxRadial::applyQuadrantFast(int stepY, const Kernel& kernel)
         }
     };
 
-    // A strip of K rows: groups of four rows, and in the tiles columns of K
-    // rows, so that a column step has eight independent pairs to work on
-    // while each waits for its own result of the column before.
-    constexpr int K = 16;
-    constexpr int P = K / 2;
-    uint32_t* row[K];
-    const uint32_t* above = nullptr;
+    StripView<K> strip;
+    strip.pairWeights = pairWeights;
+    strip.pairStride = pairStride;
+    strip.firstX = firstX;
     int stripRows = 0;
     int dy0 = 0;
-    // Rows 2p, 2p + 1 of the last column done, in the kernel's form.
-    __m128i state[P];
-
-    auto gather = [&](int i, int x) {
-        return _mm_unpacklo_epi32(Simd::load1(row[i] + x), Simd::load1(row[i + 1] + x));
-    };
-    auto reload = [&](int dx) {
-        for (int p = 0; p < P; ++p)
-            state[p] = Kernel::fromPlain(Simd::widenLow(gather(2 * p, wordOf(dx))));
-    };
-    // Column dx of the strip from the column before: t[p] is (t ^ bias) << 8
-    // of rows 2p, 2p + 1, aboveLast the row above the strip at dx - 1 (low
-    // half). From the last pair up, so that each diagonal neighbour (the row
-    // above, one column back) is still the column before's.
-    auto column = [&](int dx, const __m128i* t, __m128i aboveLast) PLAYER_INLINE {
-        const uint32_t* weights = pairWeights + static_cast<size_t>(dx) * pairStride + static_cast<size_t>(dy0);
-        __m128i four[K / 4];
-#pragma GCC unroll 4
-        for (int q = 0; q < K / 4; ++q)
-            four[q] = Simd::load(weights + 4 * q);
-#pragma GCC unroll 8
-        for (int p = P - 1; p >= 0; --p) {
-            const __m128i d = p == 0 ? _mm_unpacklo_epi64(aboveLast, state[0])
-                                     : _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(state[p - 1]),
-                                                                       _mm_castsi128_pd(state[p]), 1));
-            const __m128i m = p % 2 == 0 ? spreadWeights<0, 1>(four[p / 2]) : spreadWeights<2, 3>(four[p / 2]);
-            state[p] = kernel(state[p], d, _mm_slli_epi16(d, 8), t[p], m);
-        }
-    };
-    auto store = [&](int i, int x, __m128i v, int limit) {
-        if (i < limit)
-            Simd::store(row[i] + x, v);
-    };
-    // Four columns dx .. dx + 3 of the strip, stored for rows below limit.
-    auto tile = [&](int dx, int limit) PLAYER_INLINE {
-        const int quadX = quadOf(dx);
-        // Word j of the four columns (column dx + j on the right, dx + 3 - j
-        // on the left), its pairs of rows as t.
-        __m128i t[4][P];
-#pragma GCC unroll 4
-        for (int q = 0; q < K / 4; ++q) {
-            const __m128i r0 = biased<Kernel>(Simd::load(row[4 * q] + quadX));
-            const __m128i r1 = biased<Kernel>(Simd::load(row[4 * q + 1] + quadX));
-            const __m128i r2 = biased<Kernel>(Simd::load(row[4 * q + 2] + quadX));
-            const __m128i r3 = biased<Kernel>(Simd::load(row[4 * q + 3] + quadX));
-            const __m128i u01Low = _mm_unpacklo_epi32(r0, r1);
-            const __m128i u01High = _mm_unpackhi_epi32(r0, r1);
-            const __m128i u23Low = _mm_unpacklo_epi32(r2, r3);
-            const __m128i u23High = _mm_unpackhi_epi32(r2, r3);
-            t[0][2 * q] = Simd::widenLowShifted(u01Low);
-            t[1][2 * q] = Simd::widenHighShifted(u01Low);
-            t[2][2 * q] = Simd::widenLowShifted(u01High);
-            t[3][2 * q] = Simd::widenHighShifted(u01High);
-            t[0][2 * q + 1] = Simd::widenLowShifted(u23Low);
-            t[1][2 * q + 1] = Simd::widenHighShifted(u23Low);
-            t[2][2 * q + 1] = Simd::widenLowShifted(u23High);
-            t[3][2 * q + 1] = Simd::widenHighShifted(u23High);
-        }
-        // The row above at dx - 1 .. dx + 2, words in the same order, so
-        // that column dx + k (word j) finds its own at word j.
-        __m128i aboveLow = zero;
-        __m128i aboveHigh = zero;
-        if (above) {
-            const __m128i a = Simd::load(above + quadX - StepX);
-            aboveLow = Kernel::fromPlain(Simd::widenLow(a));
-            aboveHigh = Kernel::fromPlain(Simd::widenHigh(a));
-        }
-        __m128i out[4][P];
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) {
-            const int j = StepX > 0 ? k : 3 - k;
-            const __m128i half = j < 2 ? aboveLow : aboveHigh;
-            column(dx + k, t[j], j % 2 == 0 ? half : _mm_unpackhi_epi64(half, half));
-#pragma GCC unroll 8
-            for (int p = 0; p < P; ++p)
-                out[j][p] = state[p];
-        }
-        // Back to rows: a packed pair holds two rows of two words, the first
-        // row in the even words.
-#pragma GCC unroll 8
-        for (int p = 0; p < P; ++p) {
-            const __m128 low = _mm_castsi128_ps(Kernel::pack(out[0][p], out[1][p]));
-            const __m128 high = _mm_castsi128_ps(Kernel::pack(out[2][p], out[3][p]));
-            store(2 * p, quadX, _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0))), limit);
-            store(2 * p + 1, quadX, _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1))), limit);
-        }
-    };
-    // Columns from dx up to end one at a time, the same way.
-    auto columnsOneByOne = [&](int dx, int end, int limit) {
-        for (; dx < end; ++dx) {
-            const int x = wordOf(dx);
-            __m128i t[P];
-            for (int p = 0; p < P; ++p)
-                t[p] = Simd::widenLowShifted(biased<Kernel>(gather(2 * p, x)));
-            const __m128i aboveLast =
-                above ? Kernel::fromPlain(Simd::widenLow(Simd::load1(above + x - StepX))) : zero;
-            column(dx, t, aboveLast);
-            for (int p = 0; p < P; ++p) {
-                const __m128i packed = Kernel::pack(state[p], state[p]);
-                if (2 * p < limit)
-                    Simd::store1(row[2 * p] + x, packed);
-                if (2 * p + 1 < limit)
-                    Simd::store1(row[2 * p + 1] + x, _mm_srli_si128(packed, 4));
-            }
-        }
-    };
-    // Columns dx .. end - 1 for the first limit rows of the strip, the
-    // state reloaded from column dx - 1.
     auto columns4 = [&](int dx, int end, int limit) {
-        reload(dx - 1);
-        for (; dx + 4 <= end; dx += 4)
-            tile(dx, limit);
-        columnsOneByOne(dx, end, limit);
+        stripColumns<StepX>(strip, kernel, dx, end, limit);
     };
 
     for (dy0 = 0; dy0 < rows; dy0 += K) {
         stripRows = std::min(K, rows - dy0);
+        strip.dy0 = dy0;
         for (int i = 0; i < K; ++i)
-            row[i] = rowAt(dy0 + std::min(i, stripRows - 1));
-        above = dy0 > 0 ? rowAt(dy0 - 1) : nullptr;
+            strip.row[i] = rowAt(dy0 + std::min(i, stripRows - 1));
+        strip.above = dy0 > 0 ? rowAt(dy0 - 1) : nullptr;
         for (int g = 0; 4 * g < stripRows; ++g) {
             const int gy = dy0 + 4 * g;
             const int band = std::min(4, rows - gy);

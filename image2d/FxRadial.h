@@ -57,7 +57,7 @@ private:
     // The same weights for the packed pass, w | w << 16 for each. The weight
     // of (dx, dy) is that of (dy, dx), so the table keeps (hi, lo) = (max,
     // min) at hi * m_pairStride + lo, lo < m_pairStride = min(width, height),
-    // then four spare entries: four pixels of a row below the diagonal and
+    // then sixteen spare entries: four pixels of a row below the diagonal and
     // four of a column above it are then four entries in a row.
     uint32_t* m_pPairWeights = nullptr;
     size_t m_pairStride = 0;
