@@ -9,11 +9,14 @@
 #include "image2d/FxEmboss.h"
 #include "image2d/FxHVBlur.h"
 #include "image2d/FxRadial.h"
+#include "image2d/RotationSpans.h"
 #include "image2d/SimdTable.h"
+#include "image2d/ZoomLoops.h"
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -144,11 +147,71 @@ CImage32Buffered& screen()
     return s;
 }
 
-void ourFrameZoom(benchmark::State& state)
+// Through blitZoom as the player calls it, or its loop's one-pixel reference.
+void ourFrameZoom(benchmark::State& state, bool fast)
 {
     Frames& f = frames();
+    ZoomArgs args;
+    args.x = kScreenWidth * 0.5f;
+    args.y = kScreenHeight * 0.5f;
+    args.sx = kZoomX;
+    args.sy = kZoomY;
+    ZoomLoopFn reference = zoomLoop(ZoomLoopId::CopyBilinear).reference;
     for (auto _ : state) {
-        f.source.blitZoom(&screen(), kScreenWidth * 0.5f, kScreenHeight * 0.5f, kZoomX, kZoomY, 0, nullptr, 1.0f, 1);
+        if (fast)
+            f.source.blitZoom(&screen(), args.x, args.y, kZoomX, kZoomY, 0, nullptr, 1.0f, 1);
+        else
+            reference(f.source, &screen(), args);
+        benchmark::ClobberMemory();
+    }
+    finish(state);
+}
+
+// A zoom loop drawing the frame by 1.24 x 1.30 about the middle of a frame
+// of the same size, which it covers entirely.
+void zoomLoopBench(benchmark::State& state, const char* name, bool fast, float alpha)
+{
+    Frames& f = frames();
+    const ZoomLoop* loop = findZoomLoop(name);
+    ZoomArgs args;
+    args.x = kWidth * 0.5f;
+    args.y = kHeight * 0.5f;
+    args.sx = kZoomX;
+    args.sy = kZoomY;
+    args.alpha = alpha;
+    args.alphaMap = &f.map;
+    ZoomLoopFn run = fast ? loop->run : loop->reference;
+    for (auto _ : state) {
+        run(f.source, &f.destination, args);
+        benchmark::ClobberMemory();
+    }
+    finish(state);
+}
+
+// A span routine filling every row of a frame with the frame turned by 30
+// degrees and magnified twice about its middle, which keeps every read
+// inside the picture: the per-pixel cost of the rotation blitter's rows.
+void rotationSpanBench(benchmark::State& state, const char* name, bool fast)
+{
+    Frames& f = frames();
+    const RotationSpan* span = findRotationSpan(name);
+    RotationSpanFn run = fast ? span->run : span->reference;
+    RotationSpanContext context;
+    context.setImages(&f.destination, &f.source, &f.map);
+    context.alpha = 77;
+    const double angle = 30.0 * 3.14159265358979323846 / 180.0;
+    const double c = std::cos(angle) * 0.5 * 65536.0;
+    const double s = std::sin(angle) * 0.5 * 65536.0;
+    context.du = static_cast<int32_t>(c);
+    context.dv = static_cast<int32_t>(s);
+    for (auto _ : state) {
+        for (int y = 0; y < kHeight; ++y) {
+            const double x0 = -0.5 * kWidth;
+            const double y0 = y - 0.5 * kHeight;
+            context.u = static_cast<int32_t>(kWidth * 0.5 * 65536.0 + x0 * c - y0 * s);
+            context.v = static_cast<int32_t>(kHeight * 0.5 * 65536.0 + x0 * s + y0 * c);
+            run(context, f.destination.getPixels() + int64_t(y) * kWidth, kWidth);
+        }
         benchmark::ClobberMemory();
     }
     finish(state);
@@ -304,9 +367,30 @@ void registerAll()
         addPair(name, b.pixman, [name, alpha](benchmark::State& s, bool fast) { blitBench(s, name, fast, alpha); });
     }
 
-    // The zoom loops have no packed form yet: our row is the portable loop.
-    add("ours/frame zoom 640x480", ourFrameZoom);
-    rows().push_back({"frame zoom 640x480", "ours/frame zoom 640x480", "", "pixman/bilinear zoom"});
+    addPair("frame zoom 640x480", "pixman/bilinear zoom", ourFrameZoom);
+    struct ZoomCase {
+        const char* name;
+        float alpha;
+    };
+    const ZoomCase zooms[] = {{"blitZoomCopy", 1.0f}, {"blitZoomAddBilinear", 1.0f}, {"blitZoomBlend", 0.3f},
+                              {"blitZoomBlendBilinear", 0.3f}, {"blitZoomSubAlphaMap", 1.0f}};
+    for (const ZoomCase& z : zooms) {
+        const char* name = z.name;
+        const float alpha = z.alpha;
+        addPair(name, "", [name, alpha](benchmark::State& s, bool fast) { zoomLoopBench(s, name, fast, alpha); });
+    }
+    struct SpanCase {
+        const char* name;
+        const char* label;
+    };
+    const SpanCase spans[] = {{"spanCopy", "rotate 30 copy"},
+                              {"spanCopyBilinear", "rotate 30 copy bilinear"},
+                              {"spanAddBilinear", "rotate 30 add bilinear"},
+                              {"spanBlendAlphaMapBilinear", "rotate 30 blend map bilinear"}};
+    for (const SpanCase& span : spans) {
+        const char* name = span.name;
+        addPair(span.label, "", [name](benchmark::State& s, bool fast) { rotationSpanBench(s, name, fast); });
+    }
 
     for (const char* name : {"invert", "fill", "addColor", "subColor", "doubleIntensity", "maskPixel", "toGrey",
                              "greyToRed"})

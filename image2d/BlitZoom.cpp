@@ -2,6 +2,7 @@
 // mirror it), centred on a point, clipped once per call, then stepped across
 // the destination in fixed point by one loop per operation and sampling.
 #include "image2d/ResampleOps.h"
+#include "image2d/ResampleSimd.h"
 #include "image2d/ZoomLoops.h"
 
 #include <algorithm>
@@ -146,16 +147,30 @@ void zoomRows(const ZoomRun& k)
                 if (zrow[i] > k.z)
                     continue;
             }
-            int64_t index;
-            uint32_t s = Fetch::template fetch<Guarded>(k.src, k.stride, static_cast<int32_t>(u),
-                                                        static_cast<int32_t>(v), index);
-            uint32_t w = k.a;
-            if constexpr (Op::weight == Weight::Map)
-                w = readWord<Guarded>(k.map, index);
-            d[i] = Op::apply(d[i], s, w);
+            samplePixel<Op, Fetch, Guarded>(k.src, k.map, k.stride, u, v, k.a, d + i);
         }
     }
 }
+
+#if PLAYER_SIMD_SSE2
+// The same rows four pixels a step; every read inside, the destination apart
+// from source and map.
+template <class Op, class Fetch, bool ZTest>
+void zoomRowsPacked(const ZoomRun& k)
+{
+    const ZoomRect& r = k.rect;
+    uint32_t v = static_cast<uint32_t>(r.v);
+    for (int row = 0; row < r.ny; ++row, v += static_cast<uint32_t>(r.dv)) {
+        int64_t y = r.ys + row;
+        const uint32_t* zrow = nullptr;
+        if constexpr (ZTest)
+            zrow = k.zbuf + y * k.zStride + r.xs;
+        packedRow<Op, Fetch, false, ZTest>(k.src, k.map, k.stride, static_cast<uint32_t>(r.u), v,
+                                           static_cast<uint32_t>(r.du), 0, k.a, k.dst + y * k.dstStride + r.xs, r.nx,
+                                           zrow, k.z);
+    }
+}
+#endif
 
 // Whether every word the loop will read lies in the readable range of the
 // source (and map). Positions are linear in the pixel index, so the corners
@@ -176,7 +191,9 @@ bool readsInside(const ZoomRun& k)
     return !UsesMap || k.map.covers(first, last);
 }
 
-template <class Op, class Fetch, bool ZTest>
+// Fast takes the packed rows where it can; the reference is the one-pixel
+// loop throughout.
+template <class Op, class Fetch, bool ZTest, bool Fast>
 void zoomLoopRun(const CImage32& source, CImage32* destination, const ZoomArgs& args)
 {
     constexpr bool usesMap = Op::weight == Weight::Map;
@@ -208,10 +225,22 @@ void zoomLoopRun(const CImage32& source, CImage32* destination, const ZoomArgs& 
     // Owned pictures are read at most one row into their guard rows. Only a
     // wrapped picture, a map smaller than the source or an extreme geometry
     // takes the slower loop that reads 0 outside the allocation.
-    if (readsInside<Fetch, usesMap>(k))
-        zoomRows<Op, Fetch, ZTest, false>(k);
-    else
+    if (!readsInside<Fetch, usesMap>(k)) {
         zoomRows<Op, Fetch, ZTest, true>(k);
+        return;
+    }
+#if PLAYER_SIMD_SSE2
+    if constexpr (Fast) {
+        // A picture drawn onto itself reads pixels the same row has just
+        // written; only the one-pixel loop reproduces that.
+        int64_t words = k.dstStride * destination->getHeight();
+        if (!overlaps(k.src, k.dst, words) && !overlaps(k.map, k.dst, words)) {
+            zoomRowsPacked<Op, Fetch, ZTest>(k);
+            return;
+        }
+    }
+#endif
+    zoomRows<Op, Fetch, ZTest, false>(k);
 }
 
 template <class Op, class Fetch, bool ZTest>
@@ -221,7 +250,8 @@ constexpr ZoomLoop entry(const char* name)
                       : Op::weight == Weight::Map     ? ZoomExtra::AlphaMap
                       : Op::weight == Weight::Opacity ? ZoomExtra::Alpha
                                                       : ZoomExtra::None;
-    return ZoomLoop{name, &zoomLoopRun<Op, Fetch, ZTest>, Fetch::bilinear, extra};
+    return ZoomLoop{name, &zoomLoopRun<Op, Fetch, ZTest, true>, &zoomLoopRun<Op, Fetch, ZTest, false>,
+                    Fetch::bilinear, extra};
 }
 
 // In the order of ZoomLoopId.

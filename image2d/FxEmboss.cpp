@@ -36,13 +36,16 @@ FxEmboss::FxEmboss(int width, int height)
         if (m_pCopy->hasPixels())
             m_pWorkRow = new (std::nothrow) int16_t[(static_cast<size_t>(width) + 2) * 4]();
         if (m_pWorkRow)
-            m_pRing = new (std::nothrow) uint32_t[(static_cast<size_t>(width) + 2) * 3]();
+            m_pGradients = new (std::nothrow) int16_t[(static_cast<size_t>(width) + 3) / 4 * 16 * 3]();
+        if (m_pGradients)
+            m_pPadded = new (std::nothrow) uint32_t[static_cast<size_t>(width) * 2 + 2]();
     }
 }
 
 FxEmboss::~FxEmboss()
 {
-    delete[] m_pRing;
+    delete[] m_pPadded;
+    delete[] m_pGradients;
     delete[] m_pWorkRow;
     delete m_pCopy;
 }
@@ -137,200 +140,190 @@ void FxEmboss::emboss()
 #if PLAYER_SIMD_SSE2
 namespace {
 
-// Adds (Sign 1) or subtracts (Sign -1) the pixels at linear indices start ..
-// start + count - 1 into the work row's entries; indices outside the picture
-// read 0 and so change nothing.
-template <int Sign>
-void accumulate(int16_t* sums, const uint32_t* pixels, ptrdiff_t total, ptrdiff_t start, ptrdiff_t count)
+// The packed pass works on the horizontal gradient of each original row,
+// d(x) = pixel(x + 1) - pixel(x - 1) per channel, -255..255, and keeps the
+// gradients of the last three rows: the reference's running sums at entry
+// x + 2 minus entry x are exactly their sum, -765..765, well inside 16 bits.
+// Four pixels make a block of two registers, blue and red of each pixel (the
+// even bytes) in the first, green and alpha (the odd bytes) in the second, so
+// a row splits into channels with a mask and a shift, without a shuffle.
+constexpr ptrdiff_t kBlockLanes = 16;
+
+// Where channel c (0 blue .. 3 alpha) of pixel x lies in a row of gradients.
+inline ptrdiff_t gradientSlot(ptrdiff_t x, int c)
 {
-    ptrdiff_t j = start < 0 ? -start : 0;
-    const ptrdiff_t end = std::min(count, total - start);
-    auto apply = [](__m128i s, __m128i p) { return Sign > 0 ? _mm_add_epi16(s, p) : _mm_sub_epi16(s, p); };
-    for (; j + 2 <= end; j += 2) {
-        __m128i* at = reinterpret_cast<__m128i*>(sums + 4 * j);
-        _mm_storeu_si128(at, apply(_mm_loadu_si128(at), Simd::widenLow(Simd::load2(pixels + start + j))));
+    return (x / 4) * kBlockLanes + (c & 1) * 8 + 2 * (x % 4) + (c >> 1);
+}
+
+// The gradients of four pixels whose window (the pixels from one column to
+// their left) starts at `window`.
+inline void gradient4(const uint32_t* window, __m128i& even, __m128i& odd)
+{
+    const __m128i right = Simd::load(window + 2);
+    const __m128i left = Simd::load(window);
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    even = _mm_sub_epi16(_mm_and_si128(right, low), _mm_and_si128(left, low));
+    odd = _mm_sub_epi16(_mm_srli_epi16(right, 8), _mm_srli_epi16(left, 8));
+}
+
+void gradientRow(const uint32_t* window, int16_t* fresh, ptrdiff_t w)
+{
+    ptrdiff_t x = 0;
+    for (; x + 4 <= w; x += 4) {
+        __m128i even;
+        __m128i odd;
+        gradient4(window + x, even, odd);
+        auto* at = reinterpret_cast<__m128i*>(fresh + x / 4 * kBlockLanes);
+        _mm_storeu_si128(at, even);
+        _mm_storeu_si128(at + 1, odd);
     }
-    for (; j < end; ++j) {
-        __m128i* at = reinterpret_cast<__m128i*>(sums + 4 * j);
-        _mm_storel_epi64(at, apply(_mm_loadl_epi64(at), Simd::widenLow(Simd::load1(pixels + start + j))));
+    for (; x < w; ++x)
+        for (int c = 0; c < 4; ++c)
+            fresh[gradientSlot(x, c)] = static_cast<int16_t>(channel(window[x + 2], c) - channel(window[x], c));
+}
+
+// One pixel the reference's way, for the ends of rows that do not fill a
+// step: stores its gradient in `fresh` and returns the output.
+template <int Mode>
+uint32_t embossOne(const uint32_t* window, const int16_t* older, const int16_t* old, int16_t* fresh,
+                   [[maybe_unused]] const uint32_t* base, ptrdiff_t x, [[maybe_unused]] int strength)
+{
+    int e[4];
+    for (int c = 0; c < 4; ++c) {
+        const ptrdiff_t at = gradientSlot(x, c);
+        const int d = channel(window[x + 2], c) - channel(window[x], c);
+        fresh[at] = static_cast<int16_t>(d);
+        e[c] = clampByte(128 + older[at] + old[at] + d);
     }
+    uint32_t result = 0;
+    if constexpr (Mode == 0) {
+        for (int c = 0; c < 4; ++c)
+            result |= static_cast<uint32_t>(e[c]) << (8 * c);
+    } else {
+        const int k = ((((5 * e[0] + 16 * e[1] + 11 * e[2]) >> 5) - 128) * strength) >> 8;
+        for (int c = 0; c < 4; ++c)
+            result |= static_cast<uint32_t>(clampByte(channel(base[x], c) + k)) << (8 * c);
+    }
+    return result;
 }
 
-// The relief of the pixels whose sums start at entry x: 128 plus the gradient,
-// still in 16-bit lanes, not yet clamped. Two pixels, or one in the low half.
-template <bool Two>
-inline __m128i relief(const int16_t* sums, ptrdiff_t x)
+// Row y: the window of row y + 1 (its w + 2 original pixels from column -1)
+// gives that row's gradients, stored over those of row y - 2; added to those
+// of rows y - 1 (`older`) and y (`old`) they give the relief G - 128 of each
+// channel. The window's first pixel is the last of row y itself, so it is
+// read before that output is written, as every step reads before it stores.
+//
+// Mode 0 writes 128 + G clamped to 0..255: G saturated to a signed byte
+// (-128..127) with the top bit flipped.
+//
+// Mode 1, with c = G clamped to -128..127 (e = c + 128 the reference's
+// relief): its grey ((5 e0 + 16 e1 + 11 e2) >> 5) - 128 is
+// (5 c0 + 16 c1 + 11 c2) >> 5, since the 128s make 32 * 128 inside the
+// shift; the sum T lies in -4096..4064 and the grey g in -128..127, all in
+// 16 bits. The lift k = (g * strength) >> 8: the product lies in
+// -32640..32385, a 16-bit product whose high byte is k, -128..126, a signed
+// byte. clamp(base + k, 0, 255) is then a signed saturating byte add with
+// base's top bit flipped on the way in and out, four channels at once.
+// Eight pixels a step, so the greys of the two blocks share one register.
+template <int Mode>
+void embossRow(const uint32_t* window, const int16_t* older, const int16_t* old, int16_t* fresh,
+               const uint32_t* base, uint32_t* out, ptrdiff_t w, int strength)
 {
-    const auto* right = reinterpret_cast<const __m128i*>(sums + 4 * (x + 2));
-    const auto* left = reinterpret_cast<const __m128i*>(sums + 4 * x);
-    const __m128i r = Two ? _mm_loadu_si128(right) : _mm_loadl_epi64(right);
-    const __m128i l = Two ? _mm_loadu_si128(left) : _mm_loadl_epi64(left);
-    return _mm_add_epi16(_mm_sub_epi16(r, l), _mm_set1_epi16(128));
-}
-
-// The relief's grey lifted by the strength, (g * strength) >> 8, in all four
-// lanes of each of the two pixels. g * strength lies within -32640..32385,
-// so the low half of the 16-bit product is the whole product.
-inline __m128i greyLift(__m128i e, __m128i strength)
-{
-    e = _mm_min_epi16(_mm_max_epi16(e, _mm_setzero_si128()), _mm_set1_epi16(255));
-    const __m128i weighted = _mm_madd_epi16(e, _mm_set_epi16(0, 11, 16, 5, 0, 11, 16, 5));
-    const __m128i total = _mm_add_epi32(weighted, _mm_srli_epi64(weighted, 32));
-    const __m128i g = _mm_sub_epi32(_mm_srli_epi32(total, 5), _mm_set1_epi32(128));
-    const __m128i pairs = _mm_shuffle_epi32(g, _MM_SHUFFLE(2, 2, 0, 0));
-    const __m128i packed = _mm_packs_epi32(pairs, pairs);
-    const __m128i lanes = _mm_unpacklo_epi16(packed, packed);
-    return _mm_srai_epi16(_mm_mullo_epi16(lanes, strength), 8);
-}
-
-// The same for four pixels whose reliefs, clamped, are packed as pixels: the
-// grey of a packed pixel is one multiply-add of blue and red against 5 and
-// 11 plus green times 16, and the four greys side by side share the shift,
-// the multiply and the spread.
-inline void greyLift4(__m128i reliefs, __m128i strength, __m128i& k0, __m128i& k1)
-{
-    const __m128i blueRed = _mm_and_si128(reliefs, _mm_set1_epi32(0x00FF00FF));
-    const __m128i green16 = _mm_srli_epi32(_mm_and_si128(reliefs, _mm_set1_epi32(0x0000FF00)), 4);
-    const __m128i total = _mm_add_epi32(_mm_madd_epi16(blueRed, _mm_set1_epi32((11 << 16) | 5)), green16);
-    const __m128i g = _mm_sub_epi32(_mm_srli_epi32(total, 5), _mm_set1_epi32(128));
-    const __m128i lifts = _mm_srai_epi16(_mm_mullo_epi16(_mm_packs_epi32(g, g), strength), 8);
-    const __m128i twice = _mm_unpacklo_epi16(lifts, lifts);
-    k0 = _mm_unpacklo_epi32(twice, twice);
-    k1 = _mm_unpackhi_epi32(twice, twice);
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i lift = _mm_set1_epi16(static_cast<short>(strength));
+    ptrdiff_t x = 0;
+    for (; x + 8 <= w; x += 8) {
+        __m128i even[2];
+        __m128i odd[2];
+        for (int half = 0; half < 2; ++half) {
+            const ptrdiff_t block = (x / 4 + half) * kBlockLanes;
+            __m128i newEven;
+            __m128i newOdd;
+            gradient4(window + x + 4 * half, newEven, newOdd);
+            auto* at = reinterpret_cast<__m128i*>(fresh + block);
+            _mm_storeu_si128(at, newEven);
+            _mm_storeu_si128(at + 1, newOdd);
+            const auto* a = reinterpret_cast<const __m128i*>(older + block);
+            const auto* b = reinterpret_cast<const __m128i*>(old + block);
+            even[half] = _mm_add_epi16(_mm_add_epi16(_mm_loadu_si128(a), _mm_loadu_si128(b)), newEven);
+            odd[half] = _mm_add_epi16(_mm_add_epi16(_mm_loadu_si128(a + 1), _mm_loadu_si128(b + 1)), newOdd);
+        }
+        if constexpr (Mode == 0) {
+            for (int half = 0; half < 2; ++half) {
+                // b0 r0 b1 r1 b2 r2 b3 r3 | g0 a0 g1 a1 g2 a2 g3 a3, then in pixel order.
+                const __m128i packed = _mm_packs_epi16(even[half], odd[half]);
+                const __m128i ordered = _mm_unpacklo_epi8(packed, _mm_unpackhi_epi64(packed, packed));
+                Simd::store(out + x + 4 * half, _mm_xor_si128(ordered, flip));
+            }
+        } else {
+            // Blue and red clamped to -128..127 in their lanes, weighted and
+            // summed per pixel (-2048..2032), then lane i (16 bits) holds pixel
+            // x + i; green only needs its clamped byte moved up four bits.
+            const __m128i low = _mm_set1_epi16(-128);
+            const __m128i high = _mm_set1_epi16(127);
+            const __m128i weights = _mm_set1_epi32((11 << 16) | 5);
+            const __m128i blueRed0 = _mm_madd_epi16(_mm_min_epi16(_mm_max_epi16(even[0], low), high), weights);
+            const __m128i blueRed1 = _mm_madd_epi16(_mm_min_epi16(_mm_max_epi16(even[1], low), high), weights);
+            const __m128i greenAlpha = _mm_packs_epi16(odd[0], odd[1]);
+            const __m128i green16 = _mm_srai_epi16(_mm_slli_epi16(greenAlpha, 8), 4);
+            const __m128i total = _mm_add_epi16(_mm_packs_epi32(blueRed0, blueRed1), green16);
+            const __m128i product = _mm_mullo_epi16(_mm_srai_epi16(total, 5), lift);
+            // k's byte in both bytes of its lane (at most 255 * 257, no carry
+            // out), then in all four of its pixel's.
+            const __m128i k = _mm_mullo_epi16(_mm_srli_epi16(product, 8), _mm_set1_epi16(0x0101));
+            const __m128i k0 = _mm_unpacklo_epi16(k, k);
+            const __m128i k1 = _mm_unpackhi_epi16(k, k);
+            const __m128i b0 = _mm_xor_si128(Simd::load(base + x), flip);
+            const __m128i b1 = _mm_xor_si128(Simd::load(base + x + 4), flip);
+            Simd::store(out + x, _mm_xor_si128(_mm_adds_epi8(b0, k0), flip));
+            Simd::store(out + x + 4, _mm_xor_si128(_mm_adds_epi8(b1, k1), flip));
+        }
+    }
+    for (; x < w; ++x)
+        out[x] = embossOne<Mode>(window, older, old, fresh, base, x, strength);
 }
 
 }  // namespace
 
-// The reference's sweep: the same running sums (each step adds row y + 1 and
-// takes away row y - 2), then the outputs of row y two or four pixels a step.
+// The reference's sweep row by row, from the gradients of the original rows
+// y - 1, y and y + 1 in place of its running sums. Rows whose window or base
+// pixels reach outside the picture read them from a copy padded with zeros,
+// so every row takes the same loop.
 template <int Mode>
 void FxEmboss::embossFast()
 {
     const ptrdiff_t w = m_width;
-    const int h = m_height;
+    const ptrdiff_t h = m_height;
     const ptrdiff_t total = w * h;
     uint32_t* pixels = m_pScreen->getPixels();
-    uint32_t* copy = m_pCopy->getPixels();
-    int16_t* sums = m_pWorkRow;
-    std::memset(sums, 0, (static_cast<size_t>(w) + 2) * 4 * sizeof(int16_t));
-    const __m128i strength = _mm_set1_epi16(static_cast<short>(m_strength));
+    const ptrdiff_t rowLanes = (w + 3) / 4 * kBlockLanes;
+    // The gradients of row r are in rows[(r + 1) % 3].
+    int16_t* rows[3] = {m_pGradients, m_pGradients + rowLanes, m_pGradients + 2 * rowLanes};
+    uint32_t* windowCopy = m_pPadded;
+    uint32_t* baseCopy = m_pPadded + w + 2;
 
-    // Only the steps near the top and bottom take rows away from the copy.
-    auto keepRow = [&](int y) {
-        if (y < h && (y <= 3 || y >= h - 7))
-            std::memcpy(copy + y * w, pixels + y * w, static_cast<size_t>(w) * sizeof(uint32_t));
+    // The pixels at linear indices start .. start + count - 1, 0 outside the
+    // picture: in place when they are all inside, else copied into `copy`.
+    auto clipped = [&](uint32_t* copy, ptrdiff_t start, ptrdiff_t count) -> const uint32_t* {
+        if (start >= 0 && start + count <= total)
+            return pixels + start;
+        const ptrdiff_t from = std::clamp<ptrdiff_t>(start, 0, total);
+        const ptrdiff_t to = std::clamp<ptrdiff_t>(start + count, 0, total);
+        std::fill(copy, copy + count, 0u);
+        if (from < to)
+            std::memcpy(copy + (from - start), pixels + from, static_cast<size_t>(to - from) * sizeof(uint32_t));
+        return copy;
     };
-    // The window step y adds, kept for step y + 3 to take away.
-    auto windowOf = [&](int y) { return m_pRing + static_cast<ptrdiff_t>(y % 3) * (w + 2); };
 
     // Row -1 matters too: its column width is the first pixel of the picture.
-    accumulate<1>(sums, pixels, total, -w - 1, w + 2);
-    accumulate<1>(sums, pixels, total, -1, w + 2);
-    keepRow(0);
-    // The outputs of pixels x and x + 1 from their reliefs e, in 16-bit lanes.
-    auto outputPair = [&]([[maybe_unused]] ptrdiff_t baseStart, [[maybe_unused]] ptrdiff_t x, __m128i e) {
-        if constexpr (Mode == 0)
-            return e;
-        else
-            return _mm_add_epi16(Simd::widenLow(Simd::load2(pixels + baseStart + x)), greyLift(e, strength));
-    };
-
-    for (int y = 0; y < h; ++y) {
-        uint32_t* out = pixels + y * w;
-        const ptrdiff_t baseStart = (y + 2) * w + 1;
-        // Rows whose three reads (row y + 1 and its neighbours, row y - 2 and
-        // its neighbours, and for mode 1 the base row) all lie inside the
-        // picture: one pass updates the sums four entries a step and writes
-        // the outputs two entries behind from the sums still in registers.
-        if (y >= 3 && y <= h - 4 && w >= 4) {
-            const uint32_t* entering = pixels + (y + 1) * w - 1;
-            // Read, then replaced by the window entering now.
-            uint32_t* leaving = windowOf(y);
-            keepRow(y + 1);
-            __m128i previous = _mm_setzero_si128();
-            ptrdiff_t j = 0;
-            for (; j + 4 <= w + 2; j += 4) {
-                const __m128i in = Simd::load(entering + j);
-                const __m128i off = Simd::load(leaving + j);
-                Simd::store(leaving + j, in);
-                auto* at = reinterpret_cast<__m128i*>(sums + 4 * j);
-                const __m128i s0 = _mm_sub_epi16(_mm_add_epi16(_mm_loadu_si128(at), Simd::widenLow(in)),
-                                                 Simd::widenLow(off));
-                const __m128i s1 = _mm_sub_epi16(_mm_add_epi16(_mm_loadu_si128(at + 1), Simd::widenHigh(in)),
-                                                 Simd::widenHigh(off));
-                _mm_storeu_si128(at, s0);
-                _mm_storeu_si128(at + 1, s1);
-                const __m128i e1 = _mm_add_epi16(_mm_sub_epi16(s1, s0), _mm_set1_epi16(128));
-                if (j == 0) {
-                    const __m128i v = outputPair(baseStart, 0, e1);
-                    Simd::store2(out, _mm_packus_epi16(v, v));
-                } else {
-                    const __m128i e0 = _mm_add_epi16(_mm_sub_epi16(s0, previous), _mm_set1_epi16(128));
-                    if constexpr (Mode == 0) {
-                        Simd::store(out + j - 2, _mm_packus_epi16(e0, e1));
-                    } else {
-                        __m128i k0;
-                        __m128i k1;
-                        greyLift4(_mm_packus_epi16(e0, e1), strength, k0, k1);
-                        const __m128i base = Simd::load(pixels + baseStart + j - 2);
-                        const __m128i v0 = _mm_add_epi16(Simd::widenLow(base), k0);
-                        const __m128i v1 = _mm_add_epi16(Simd::widenHigh(base), k1);
-                        Simd::store(out + j - 2, _mm_packus_epi16(v0, v1));
-                    }
-                }
-                previous = s1;
-            }
-            // The last entries one at a time, then the outputs not yet written.
-            for (ptrdiff_t k = j; k < w + 2; ++k) {
-                auto* at = reinterpret_cast<__m128i*>(sums + 4 * k);
-                const __m128i in = Simd::widenLow(Simd::load1(entering + k));
-                const __m128i off = Simd::widenLow(Simd::load1(leaving + k));
-                leaving[k] = entering[k];
-                _mm_storel_epi64(at, _mm_sub_epi16(_mm_add_epi16(_mm_loadl_epi64(at), in), off));
-            }
-            for (ptrdiff_t x = j == 0 ? 0 : j - 2; x < w; ++x) {
-                __m128i v = relief<false>(sums, x);
-                if constexpr (Mode == 1)
-                    v = _mm_add_epi16(Simd::widenLow(Simd::load1(pixels + baseStart + x)), greyLift(v, strength));
-                Simd::store1(out + x, _mm_packus_epi16(v, v));
-            }
-            continue;
-        }
-
-        uint32_t* window = windowOf(y);
-        for (ptrdiff_t j = 0; j < w + 2; ++j) {
-            const ptrdiff_t i = (y + 1) * w - 1 + j;
-            window[j] = i >= 0 && i < total ? pixels[i] : 0u;
-        }
-        accumulate<1>(sums, pixels, total, (y + 1) * w - 1, w + 2);
-        keepRow(y + 1);
-        accumulate<-1>(sums, copy, total, (y - 2) * w - 1, w + 2);
-        if constexpr (Mode == 0) {
-            ptrdiff_t x = 0;
-            for (; x + 4 <= w; x += 4)
-                Simd::store(out + x, _mm_packus_epi16(relief<true>(sums, x), relief<true>(sums, x + 2)));
-            for (; x < w; ++x) {
-                const __m128i e = relief<false>(sums, x);
-                Simd::store1(out + x, _mm_packus_epi16(e, e));
-            }
-        } else {
-            // The base pixel lies two rows down and one column right; past
-            // the picture it reads 0. Pixels below `covered` have one.
-            const ptrdiff_t covered = std::clamp<ptrdiff_t>(total - baseStart, 0, w);
-            ptrdiff_t x = 0;
-            for (; x + 2 <= covered; x += 2) {
-                const __m128i k = greyLift(relief<true>(sums, x), strength);
-                const __m128i v = _mm_add_epi16(Simd::widenLow(Simd::load2(pixels + baseStart + x)), k);
-                Simd::store2(out + x, _mm_packus_epi16(v, v));
-            }
-            for (; x < w; ++x) {
-                const __m128i k = greyLift(relief<false>(sums, x), strength);
-                const __m128i base =
-                    x < covered ? Simd::widenLow(Simd::load1(pixels + baseStart + x)) : _mm_setzero_si128();
-                const __m128i v = _mm_add_epi16(base, k);
-                Simd::store1(out + x, _mm_packus_epi16(v, v));
-            }
-        }
+    gradientRow(clipped(windowCopy, -w - 1, w + 2), rows[0], w);
+    gradientRow(clipped(windowCopy, -1, w + 2), rows[1], w);
+    for (ptrdiff_t y = 0; y < h; ++y) {
+        const uint32_t* window = clipped(windowCopy, (y + 1) * w - 1, w + 2);
+        // The base pixel lies two rows down and one column right.
+        const uint32_t* base = Mode == 1 ? clipped(baseCopy, (y + 2) * w + 1, w) : nullptr;
+        embossRow<Mode>(window, rows[y % 3], rows[(y + 1) % 3], rows[(y + 2) % 3], base, pixels + y * w, w,
+                        m_strength);
     }
 }
 #endif
@@ -350,7 +343,7 @@ void FxEmboss::applyWith([[maybe_unused]] bool fast)
     if (!m_pScreen || !m_pWorkRow || !m_pScreen->hasPixels())
         return;
 #if PLAYER_SIMD_SSE2
-    if (fast && m_pRing) {
+    if (fast && m_pPadded) {
         if (m_mode == 0)
             embossFast<0>();
         else if (m_mode == 1)

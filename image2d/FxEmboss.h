@@ -45,8 +45,9 @@ private:
     int16_t* m_pWorkRow = nullptr;
     // The original pixels of the rows already overwritten.
     CImage32Buffered* m_pCopy = nullptr;
-    // For the packed pass, the last three windows of original pixels added
-    // to the sums (width + 2 each): the window a step takes away is the one
-    // added three steps before, so most rows need no copy of the picture.
-    uint32_t* m_pRing = nullptr;
+    // For the packed pass, the horizontal gradients of the last three
+    // original rows, 16 lanes per four pixels each, and room for a window of
+    // w + 2 pixels and a base row of w padded with zeros past the picture.
+    int16_t* m_pGradients = nullptr;
+    uint32_t* m_pPadded = nullptr;
 };

@@ -6,6 +6,7 @@
 
 #include "image2d/CImage32.h"
 #include "image2d/PixelMath.h"
+#include "image2d/SimdPixel.h"
 
 #include <cmath>
 #include <cstdint>
@@ -88,15 +89,29 @@ struct Bilinear {
 };
 
 // The operations: d the destination pixel, s the sample, w the weight (the
-// integer opacity a, or the map pixel m). Every byte is one channel.
+// integer opacity a, or the map pixel m). Every byte is one channel. With
+// SSE2 each also has apply4, the same on four pixels at once: for Opacity a
+// holds the weight in every 16-bit lane and rest 255 - a, for Map m holds
+// the four map pixels.
 struct Copy {
     static constexpr Weight weight = Weight::None;
     static uint32_t apply(uint32_t, uint32_t s, uint32_t) { return s; }
+#if PLAYER_SIMD_SSE2
+    static __m128i apply4(__m128i, __m128i s, __m128i, __m128i) { return s; }
+#endif
 };
 
 struct Average {
     static constexpr Weight weight = Weight::None;
     static uint32_t apply(uint32_t d, uint32_t s, uint32_t) { return PixelMath::halfSum(d, s); }
+#if PLAYER_SIMD_SSE2
+    // Summed then halved per byte: (d & s) + ((d ^ s) >> 1), no carry between bytes.
+    static __m128i apply4(__m128i d, __m128i s, __m128i, __m128i)
+    {
+        __m128i half = _mm_and_si128(_mm_srli_epi16(_mm_xor_si128(d, s), 1), _mm_set1_epi8(0x7F));
+        return _mm_add_epi8(_mm_and_si128(d, s), half);
+    }
+#endif
 };
 
 // s * a / 256 + d * (255 - a) / 256: the two quotients never sum past 254.
@@ -106,6 +121,12 @@ struct Blend {
     {
         return PixelMath::scale(s, a) + PixelMath::scale(d, 255u - a);
     }
+#if PLAYER_SIMD_SSE2
+    static __m128i apply4(__m128i d, __m128i s, __m128i a, __m128i rest)
+    {
+        return _mm_add_epi8(Simd::scale(s, a), Simd::scale(d, rest));
+    }
+#endif
 };
 
 // The map's complement ~m is 255 - m in every byte at once.
@@ -115,16 +136,32 @@ struct BlendMap {
     {
         return PixelMath::scaleByMap(s, m) + PixelMath::scaleByMap(d, ~m);
     }
+#if PLAYER_SIMD_SSE2
+    static __m128i apply4(__m128i d, __m128i s, __m128i m, __m128i)
+    {
+        __m128i complement = _mm_xor_si128(m, _mm_set1_epi32(-1));
+        return _mm_add_epi8(Simd::scaleByMap(s, m), Simd::scaleByMap(d, complement));
+    }
+#endif
 };
 
 struct Add {
     static constexpr Weight weight = Weight::None;
     static uint32_t apply(uint32_t d, uint32_t s, uint32_t) { return PixelMath::addSaturate(d, s); }
+#if PLAYER_SIMD_SSE2
+    static __m128i apply4(__m128i d, __m128i s, __m128i, __m128i) { return _mm_adds_epu8(d, s); }
+#endif
 };
 
 struct AddOpacity {
     static constexpr Weight weight = Weight::Opacity;
     static uint32_t apply(uint32_t d, uint32_t s, uint32_t a) { return PixelMath::addSaturate(d, PixelMath::scale(s, a)); }
+#if PLAYER_SIMD_SSE2
+    static __m128i apply4(__m128i d, __m128i s, __m128i a, __m128i)
+    {
+        return _mm_adds_epu8(d, Simd::scale(s, a));
+    }
+#endif
 };
 
 struct AddMap {
@@ -133,16 +170,31 @@ struct AddMap {
     {
         return PixelMath::addSaturate(d, PixelMath::scaleByMap(s, m));
     }
+#if PLAYER_SIMD_SSE2
+    static __m128i apply4(__m128i d, __m128i s, __m128i m, __m128i)
+    {
+        return _mm_adds_epu8(d, Simd::scaleByMap(s, m));
+    }
+#endif
 };
 
 struct Sub {
     static constexpr Weight weight = Weight::None;
     static uint32_t apply(uint32_t d, uint32_t s, uint32_t) { return PixelMath::subSaturate(d, s); }
+#if PLAYER_SIMD_SSE2
+    static __m128i apply4(__m128i d, __m128i s, __m128i, __m128i) { return _mm_subs_epu8(d, s); }
+#endif
 };
 
 struct SubOpacity {
     static constexpr Weight weight = Weight::Opacity;
     static uint32_t apply(uint32_t d, uint32_t s, uint32_t a) { return PixelMath::subSaturate(d, PixelMath::scale(s, a)); }
+#if PLAYER_SIMD_SSE2
+    static __m128i apply4(__m128i d, __m128i s, __m128i a, __m128i)
+    {
+        return _mm_subs_epu8(d, Simd::scale(s, a));
+    }
+#endif
 };
 
 struct SubMap {
@@ -151,7 +203,27 @@ struct SubMap {
     {
         return PixelMath::subSaturate(d, PixelMath::scaleByMap(s, m));
     }
+#if PLAYER_SIMD_SSE2
+    static __m128i apply4(__m128i d, __m128i s, __m128i m, __m128i)
+    {
+        return _mm_subs_epu8(d, Simd::scaleByMap(s, m));
+    }
+#endif
 };
+
+// One destination pixel: the sample at (u, v), in the fetch's fixed point,
+// combined into *d with the weight w (for a map, its texel at the sample's
+// index). The loops and spans all come down to this per pixel.
+template <class Op, class Fetch, bool Guarded>
+inline void samplePixel(const Readable& src, const Readable& map, int64_t stride, uint32_t u, uint32_t v,
+                        uint32_t w, uint32_t* d)
+{
+    int64_t index;
+    uint32_t s = Fetch::template fetch<Guarded>(src, stride, static_cast<int32_t>(u), static_cast<int32_t>(v), index);
+    if constexpr (Op::weight == Weight::Map)
+        w = readWord<Guarded>(map, index);
+    *d = Op::apply(*d, s, w);
+}
 
 // A float to 16.16 (or any scale), rounded to nearest, ties to even; false
 // for a NaN, an infinity or a value that does not fit 32 bits, which the

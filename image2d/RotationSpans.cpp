@@ -2,6 +2,8 @@
 // stepped in fixed point with one addition per coordinate and pixel.
 #include "image2d/RotationSpans.h"
 
+#include "image2d/ResampleSimd.h"
+
 #include <iterator>
 
 using namespace Resample;
@@ -19,21 +21,33 @@ void spanRun(RotationSpanContext& c, uint32_t* dst, int count)
     uint32_t v = static_cast<uint32_t>(c.v >> shift);
     uint32_t du = static_cast<uint32_t>(c.du >> shift);
     uint32_t dv = static_cast<uint32_t>(c.dv >> shift);
-    for (int i = 0; i < count; ++i, u += du, v += dv) {
-        int64_t index;
-        uint32_t s = Fetch::template fetch<Guarded>(c.src, c.stride, static_cast<int32_t>(u), static_cast<int32_t>(v),
-                                                    index);
-        uint32_t w = c.alpha;
-        if constexpr (Op::weight == Weight::Map)
-            w = readWord<Guarded>(c.map, index);
-        dst[i] = Op::apply(dst[i], s, w);
+    for (int i = 0; i < count; ++i, u += du, v += dv)
+        samplePixel<Op, Fetch, Guarded>(c.src, c.map, c.stride, u, v, c.alpha, dst + i);
+}
+
+// The unguarded span four pixels a step where SSE2 is there.
+template <class Op, class Fetch>
+void spanRunFast(RotationSpanContext& c, uint32_t* dst, int count)
+{
+#if PLAYER_SIMD_SSE2
+    // A span over its own source reads pixels it has just written; only the
+    // one-pixel loop reproduces that.
+    if (!overlaps(c.src, dst, count) && (Op::weight != Weight::Map || !overlaps(c.map, dst, count))) {
+        constexpr int shift = 16 - Fetch::fractionBits;
+        packedRow<Op, Fetch, true, false>(c.src, c.map, c.stride, static_cast<uint32_t>(c.u >> shift),
+                                          static_cast<uint32_t>(c.v >> shift), static_cast<uint32_t>(c.du >> shift),
+                                          static_cast<uint32_t>(c.dv >> shift), c.alpha, dst, count);
+        return;
     }
+#endif
+    spanRun<Op, Fetch, false>(c, dst, count);
 }
 
 template <class Op, class Fetch>
 constexpr RotationSpan entry(const char* name)
 {
-    return RotationSpan{name, &spanRun<Op, Fetch, false>, &spanRun<Op, Fetch, true>, Fetch::bilinear, Op::weight};
+    return RotationSpan{name, &spanRunFast<Op, Fetch>, &spanRun<Op, Fetch, true>, &spanRun<Op, Fetch, false>,
+                        Fetch::bilinear, Op::weight};
 }
 
 // In the order of RotationSpanId.

@@ -53,8 +53,9 @@ using RotationSpanFn = void (*)(RotationSpanContext& context, uint32_t* dst, int
 
 struct RotationSpan {
     const char* name;
-    RotationSpanFn run;         // every read inside the readable words
+    RotationSpanFn run;         // every read inside the readable words; the fast form
     RotationSpanFn runGuarded;  // reads outside them give 0
+    RotationSpanFn reference;   // the one-pixel form of run, which run must match
     bool bilinear;
     Resample::Weight weight;
 };

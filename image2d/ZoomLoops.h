@@ -39,7 +39,8 @@ enum class ZoomExtra { None, Alpha, AlphaMap, ZTest };
 
 struct ZoomLoop {
     const char* name;
-    ZoomLoopFn run;
+    ZoomLoopFn run;        // the fast form, used by blitZoom and the sprites
+    ZoomLoopFn reference;  // the one-pixel loop it must match
     bool bilinear;
     ZoomExtra extra;
 };
