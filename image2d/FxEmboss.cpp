@@ -209,7 +209,7 @@ uint32_t embossOne(const uint32_t* window, const int16_t* older, const int16_t* 
 
 // Row y: the window of row y + 1 (its w + 2 original pixels from column -1)
 // gives that row's gradients, stored over those of row y - 2; added to those
-// of rows y - 1 (`older`) and y (`old`) they give the relief G - 128 of each
+// of rows y - 1 (`older`) and y (`old`) they give G, the relief less 128, of each
 // channel. The window's first pixel is the last of row y itself, so it is
 // read before that output is written, as every step reads before it stores.
 //
@@ -256,16 +256,17 @@ void embossRow(const uint32_t* window, const int16_t* older, const int16_t* old,
                 Simd::store(out + x + 4 * half, _mm_xor_si128(ordered, flip));
             }
         } else {
-            // Lane i (16 bits) holds pixel x + i: blue in the low byte and red
-            // in the high one, or green and alpha; each a clamped signed byte.
-            const __m128i blueRed = _mm_packs_epi16(even[0], even[1]);
+            // Blue and red clamped to -128..127 in their lanes, weighted and
+            // summed per pixel (-2048..2032), then lane i (16 bits) holds pixel
+            // x + i; green only needs its clamped byte moved up four bits.
+            const __m128i low = _mm_set1_epi16(-128);
+            const __m128i high = _mm_set1_epi16(127);
+            const __m128i weights = _mm_set1_epi32((11 << 16) | 5);
+            const __m128i blueRed0 = _mm_madd_epi16(_mm_min_epi16(_mm_max_epi16(even[0], low), high), weights);
+            const __m128i blueRed1 = _mm_madd_epi16(_mm_min_epi16(_mm_max_epi16(even[1], low), high), weights);
             const __m128i greenAlpha = _mm_packs_epi16(odd[0], odd[1]);
-            const __m128i blue = _mm_srai_epi16(_mm_slli_epi16(blueRed, 8), 8);
-            const __m128i red = _mm_srai_epi16(blueRed, 8);
             const __m128i green16 = _mm_srai_epi16(_mm_slli_epi16(greenAlpha, 8), 4);
-            const __m128i total = _mm_add_epi16(
-                _mm_add_epi16(_mm_mullo_epi16(blue, _mm_set1_epi16(5)), _mm_mullo_epi16(red, _mm_set1_epi16(11))),
-                green16);
+            const __m128i total = _mm_add_epi16(_mm_packs_epi32(blueRed0, blueRed1), green16);
             const __m128i product = _mm_mullo_epi16(_mm_srai_epi16(total, 5), lift);
             // k's byte in both bytes of its lane (at most 255 * 257, no carry
             // out), then in all four of its pixel's.

@@ -1,6 +1,6 @@
 // Radial blur, in place, quadrant by quadrant from the centre outwards. The
 // one-pixel loop is the reference; the packed pass computes the same pixels
-// two at a time in an order that respects the same dependencies.
+// four at a time in an order that respects the same dependencies.
 #include "image2d/FxRadial.h"
 
 #include "core/Messages.h"
@@ -77,35 +77,46 @@ inline uint32_t radialPixel(uint32_t a, uint32_t d, uint32_t t, int32_t m, int s
 
 #if PLAYER_SIMD_SSE2
 // The packed kernels take 16-bit lanes, one per channel, two pixels a
-// register: axis neighbour a, diagonal neighbour d, the pixel t and its
-// weight m in all four lanes of each pixel. They give the new channels,
-// 0..255, still in 16-bit lanes.
-
-// m * a + (256 - m) * d: at most 256 * 255, so it fits an unsigned lane.
-inline __m128i radialMix(__m128i a, __m128i d, __m128i m)
+// register. Between steps a channel v is kept in the kernel's own form
+// (v itself, or v - 128 where the kernel works on signed lanes), so a column
+// of results feeds the next column without being unpacked again. A kernel
+// gets the axis neighbour a and the diagonal neighbour d in that form (only
+// a - d is used, so plain channels do as well), dHigh = (d ^ kBias) << 8, the
+// pixel itself as tHigh = (t ^ kBias) << 8, and the weight m (0..256) in the
+// four lanes of each pixel; it gives the new channels in its own form.
+//
+// Both modes start from mix = m a + (256 - m) d = 256 d + m (a - d). Taken
+// modulo 2^16 the one product m (a - d) is enough: the true value lies in
+// 0..65280 and so is the lane itself.
+inline __m128i radialMix(__m128i a, __m128i d, __m128i dHigh, __m128i m)
 {
-    const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(256), m);
-    return _mm_add_epi16(_mm_mullo_epi16(a, m), _mm_mullo_epi16(d, rest));
+    return _mm_add_epi16(dHigh, _mm_mullo_epi16(_mm_sub_epi16(a, d), m));
 }
 
-// Mode 1. floor(p * F / 256) with p = mix >> 1 (at most 32640) is the high
-// half of 2p times F << 7, for F up to 511; F = 512 (strength and brightness
-// both 1) gives 2p itself. Up to F = 256 the quotient never passes 32767 and
-// needs no clamp. The gain range is chosen once per frame.
+// Mode 1: v = min(t E + 2 q, 65535) >> 8 with q = min(floor(p F / 256), 32767)
+// and p = mix >> 1. Since 2q is even, that is floor((floor(t E / 2) + q) / 128)
+// as long as floor(t E / 2) + q stays below 32768, and 255 exactly when it
+// does not; a signed saturating add reaching 32767 gives the same 255.
+// floor(t E / 2) is the high half of 256t times E << 7 (E <= 256), floor(p F /
+// 256) the high half of 2p times F << 7 for F up to 511; F = 512 (strength
+// and brightness both 1, so E = 0) gives 2p itself. Up to F = 256 the quotient
+// never passes 32767 and needs no clamp. The gain range is chosen once per
+// frame.
 enum class GainRange { UpTo256, Below512, Is512 };
 
 template <GainRange Range>
 struct PackedRadial8 {
-    __m128i selfGain;
+    static constexpr int kBias = 0;
+    __m128i selfHalf;
     __m128i prevGain;
     PackedRadial8(int e, int f)
-        : selfGain(_mm_set1_epi16(static_cast<short>(e))),
+        : selfHalf(_mm_set1_epi16(static_cast<short>(e << 7))),
           prevGain(_mm_set1_epi16(static_cast<short>(Range == GainRange::Is512 ? 0 : f << 7)))
     {
     }
-    __m128i operator()(__m128i a, __m128i d, __m128i t, __m128i m) const
+    __m128i operator()(__m128i a, __m128i d, __m128i dHigh, __m128i tHigh, __m128i m) const
     {
-        const __m128i p2 = _mm_and_si128(radialMix(a, d, m), _mm_set1_epi16(-2));
+        const __m128i p2 = _mm_and_si128(radialMix(a, d, dHigh, m), _mm_set1_epi16(-2));
         __m128i q;
         if constexpr (Range == GainRange::UpTo256)
             q = _mm_mulhi_epu16(p2, prevGain);
@@ -113,48 +124,75 @@ struct PackedRadial8 {
             q = Simd::minU16(_mm_mulhi_epu16(p2, prevGain), _mm_set1_epi16(32767));
         else
             q = Simd::minU16(p2, _mm_set1_epi16(32767));
-        const __m128i sum = _mm_adds_epu16(_mm_mullo_epi16(t, selfGain), _mm_add_epi16(q, q));
-        return _mm_srli_epi16(sum, 8);
+        if constexpr (Range != GainRange::Is512)
+            q = _mm_adds_epi16(_mm_mulhi_epu16(tHigh, selfHalf), q);
+        return _mm_srli_epi16(q, 7);
     }
+    static __m128i fromPlain(__m128i v) { return v; }
+    static __m128i pack(__m128i low, __m128i high) { return _mm_packus_epi16(low, high); }
 };
 
-// Mode 0 without 32-bit lanes. (E t + ((F mix) >> 8)) >> 14 is
-// floor((E * 256t + F * mix) / 2^22): both products are of unsigned 16-bit
-// numbers (E <= 16384, F <= 32768, 256t and mix <= 65280) and their sum stays
-// below 2^32. Its high half is the two high halves plus the carry out of the
-// two low halves, and the result is that high half shifted down by six.
+// Mode 0: v = min((E 256t + F mix) >> 22, 255), E <= 16384, F < 32768. With
+// x = 256t - 32768 and y = mix - 32768 (both fit signed lanes) one pmaddwd
+// forms E x + F y per channel in 32 bits; adding 32768 (E + F) back gives the
+// sum, at most 32768 * 65280 since E + F <= 32768. The kernel keeps v - 128,
+// so 2^29 comes off as well: the shift then gives v - 128 in -128..382, and
+// v - 128 clamped to 127 packs to a signed byte that is v with its top bit
+// flipped. dHigh = (d - 128) << 8 makes radialMix give y directly.
 struct PackedRadial14 {
-    __m128i selfGain;
-    __m128i prevGain;
+    static constexpr int kBias = 0x80;
+    __m128i gains;
+    __m128i offset;
     PackedRadial14(int e, int f)
-        : selfGain(_mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(e)))),
-          prevGain(_mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(f))))
+        : gains(_mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(e) | (static_cast<uint32_t>(f) << 16)))),
+          offset(_mm_set1_epi32(32768 * (e + f) - (1 << 29)))
     {
     }
-    __m128i operator()(__m128i a, __m128i d, __m128i t, __m128i m) const
+    __m128i operator()(__m128i a, __m128i d, __m128i dHigh, __m128i tHigh, __m128i m) const
     {
-        const __m128i mix = radialMix(a, d, m);
-        const __m128i t256 = _mm_slli_epi16(t, 8);
-        const __m128i lowSelf = _mm_mullo_epi16(t256, selfGain);
-        const __m128i lowPrev = _mm_mullo_epi16(mix, prevGain);
-        const __m128i high = _mm_add_epi16(_mm_mulhi_epu16(t256, selfGain), _mm_mulhi_epu16(mix, prevGain));
-        // The low halves carry when lowPrev > 65535 - lowSelf; the mask is -1
-        // where they do not, so high + 1 + mask adds the carry.
-        const __m128i room = _mm_xor_si128(lowSelf, _mm_set1_epi16(-1));
-        const __m128i noCarry = _mm_cmpeq_epi16(_mm_subs_epu16(lowPrev, room), _mm_setzero_si128());
-        const __m128i sum = _mm_add_epi16(_mm_add_epi16(high, _mm_set1_epi16(1)), noCarry);
-        // Up to 765 here; the columns kept for the next step need the
-        // clamped channel itself.
-        return _mm_min_epi16(_mm_srli_epi16(sum, 6), _mm_set1_epi16(255));
+        const __m128i y = radialMix(a, d, dHigh, m);
+        const __m128i low = _mm_madd_epi16(_mm_unpacklo_epi16(tHigh, y), gains);
+        const __m128i high = _mm_madd_epi16(_mm_unpackhi_epi16(tHigh, y), gains);
+        const __m128i v = _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(low, offset), 22),
+                                          _mm_srai_epi32(_mm_add_epi32(high, offset), 22));
+        return _mm_min_epi16(v, _mm_set1_epi16(127));
+    }
+    static __m128i fromPlain(__m128i v) { return _mm_sub_epi16(v, _mm_set1_epi16(128)); }
+    static __m128i pack(__m128i low, __m128i high)
+    {
+        return _mm_xor_si128(_mm_packs_epi16(low, high), _mm_set1_epi8(static_cast<char>(0x80)));
     }
 };
 
-// A pixel's weight in its four lanes; two weights at w[0], w[1] as 32-bit.
-inline __m128i weightPair(const uint16_t* w)
+// Mode 0 with F = 32768, which only strength and brightness both 1 give (so
+// E = 0): v = min(mix >> 7, 255), and with y = mix - 32768,
+// v - 128 = (y >> 7) + 128 with an arithmetic shift.
+struct PackedRadial14Whole {
+    static constexpr int kBias = 0x80;
+    __m128i operator()(__m128i a, __m128i d, __m128i dHigh, __m128i, __m128i m) const
+    {
+        const __m128i y = radialMix(a, d, dHigh, m);
+        return _mm_min_epi16(_mm_add_epi16(_mm_srai_epi16(y, 7), _mm_set1_epi16(128)), _mm_set1_epi16(127));
+    }
+    static __m128i fromPlain(__m128i v) { return PackedRadial14::fromPlain(v); }
+    static __m128i pack(__m128i low, __m128i high) { return PackedRadial14::pack(low, high); }
+};
+
+template <class Kernel>
+inline __m128i biased(__m128i bytes)
 {
-    const __m128i v = _mm_cvtsi32_si128(static_cast<int>(w[0] | (static_cast<uint32_t>(w[1]) << 16)));
-    const __m128i twice = _mm_unpacklo_epi16(v, v);
-    return _mm_unpacklo_epi32(twice, twice);
+    if constexpr (Kernel::kBias != 0)
+        return _mm_xor_si128(bytes, _mm_set1_epi8(static_cast<char>(Kernel::kBias)));
+    else
+        return bytes;
+}
+
+// Two weights of the pair table ([w | w << 16] entries) spread over the four
+// lanes of each pixel: entries First and Second of a four-entry load.
+template <int First, int Second>
+inline __m128i spreadWeights(__m128i four)
+{
+    return _mm_shuffle_epi32(four, _MM_SHUFFLE(Second, Second, First, First));
 }
 #endif
 
@@ -180,17 +218,21 @@ FxRadial::FxRadial(int width, int height)
         for (int dx = 0; dx < width; ++dx)
             m_pWeights[static_cast<size_t>(dy) * w + static_cast<size_t>(dx)] = tableWeight(dx, dy);
     // Entries are 0..256; without this table the packed pass is not used.
-    m_pColumnWeights = new (std::nothrow) uint16_t[w * h + 16]();
-    if (m_pColumnWeights)
-        for (size_t dy = 0; dy < h; ++dy)
-            for (size_t dx = 0; dx < w; ++dx)
-                m_pColumnWeights[dx * h + dy] = static_cast<uint16_t>(m_pWeights[dy * w + dx]);
+    const size_t longer = std::max(w, h);
+    m_pairStride = std::min(w, h);
+    m_pPairWeights = new (std::nothrow) uint32_t[longer * m_pairStride + 16]();
+    if (m_pPairWeights)
+        for (size_t hi = 0; hi < longer; ++hi)
+            for (size_t lo = 0; lo < m_pairStride; ++lo) {
+                const auto entry = static_cast<uint32_t>(tableWeight(static_cast<int>(hi), static_cast<int>(lo)));
+                m_pPairWeights[hi * m_pairStride + lo] = entry | (entry << 16);
+            }
 }
 
 FxRadial::~FxRadial()
 {
     delete[] m_pWeights;
-    delete[] m_pColumnWeights;
+    delete[] m_pPairWeights;
 }
 
 void FxRadial::setScreen(CImage32* image)
@@ -265,172 +307,372 @@ void FxRadial::applyQuadrant(int stepX, int stepY, int selfGain, int prevGain)
 }
 
 #if PLAYER_SIMD_SSE2
+// The steps of a tile must stay in registers, not behind a call.
+#if defined(__GNUC__)
+#define PLAYER_INLINE __attribute__((always_inline))
+#else
+#define PLAYER_INLINE
+#endif
+
+namespace {
+
+// A quadrant is taken in strips of K rows, and above the diagonal in
+// columns of K rows, so that a column step has eight independent pairs to
+// work on while each waits for its own result of the column before.
+constexpr int K = 16;
+
+// The rows of a strip (a last strip repeats its last row), the row above it
+// (none for the first) and the weights, for the tiles.
+template <int Rows>
+struct StripView {
+    uint32_t* row[Rows];
+    const uint32_t* above = nullptr;
+    const uint32_t* pairWeights = nullptr;
+    size_t pairStride = 0;
+    int dy0 = 0;
+    int firstX = 0;
+};
+
+// Columns dx .. end - 1 of a strip, all above the diagonal, stored for its
+// first limit rows: four at a time as tiles, the last ones one by one. The
+// strip's state is read from column dx - 1 first. Everything a step touches
+// is local here, so that it stays in registers.
+template <int StepX, class Kernel>
+void stripColumns(const StripView<K>& view, const Kernel& kernelIn, int dx, int end, int limit)
+{
+    constexpr int P = K / 2;
+    const Kernel kernel = kernelIn;
+    uint32_t* row[K];
+    for (int i = 0; i < K; ++i)
+        row[i] = view.row[i];
+    const uint32_t* const above = view.above;
+    const uint32_t* const pairWeights = view.pairWeights;
+    const size_t pairStride = view.pairStride;
+    const int dy0 = view.dy0;
+    const int firstX = view.firstX;
+    const __m128i zero = _mm_setzero_si128();
+    auto wordOf = [&](int c) { return firstX + StepX * c; };
+    auto quadOf = [&](int c) { return StepX > 0 ? firstX + c : firstX - c - 3; };
+    // Rows 2p, 2p + 1 of the last column done, in the kernel's form.
+    __m128i state[P];
+
+    auto gather = [&](int i, int x) PLAYER_INLINE {
+        return _mm_unpacklo_epi32(Simd::load1(row[i] + x), Simd::load1(row[i + 1] + x));
+    };
+    auto reload = [&](int dx) PLAYER_INLINE {
+        for (int p = 0; p < P; ++p)
+            state[p] = Kernel::fromPlain(Simd::widenLow(gather(2 * p, wordOf(dx))));
+    };
+    // Column dx of the strip from the column before: t[p] is (t ^ bias) << 8
+    // of rows 2p, 2p + 1, aboveLast the row above the strip at dx - 1 (low
+    // half). From the last pair up, so that each diagonal neighbour (the row
+    // above, one column back) is still the column before's.
+    auto column = [&](int dx, const __m128i* t, __m128i aboveLast) PLAYER_INLINE {
+        const uint32_t* weights = pairWeights + static_cast<size_t>(dx) * pairStride + static_cast<size_t>(dy0);
+        __m128i four[K / 4];
+#pragma GCC unroll 4
+        for (int q = 0; q < K / 4; ++q)
+            four[q] = Simd::load(weights + 4 * q);
+#pragma GCC unroll 8
+        for (int p = P - 1; p >= 0; --p) {
+            const __m128i d = p == 0 ? _mm_unpacklo_epi64(aboveLast, state[0])
+                                     : _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(state[p - 1]),
+                                                                       _mm_castsi128_pd(state[p]), 1));
+            const __m128i m = p % 2 == 0 ? spreadWeights<0, 1>(four[p / 2]) : spreadWeights<2, 3>(four[p / 2]);
+            state[p] = kernel(state[p], d, _mm_slli_epi16(d, 8), t[p], m);
+        }
+    };
+    auto store = [&](int i, int x, __m128i v) PLAYER_INLINE {
+        if (i < limit)
+            Simd::store(row[i] + x, v);
+    };
+    // Four columns dx .. dx + 3 of the strip, stored for rows below limit.
+    auto tile = [&](int dx) PLAYER_INLINE {
+        const int quadX = quadOf(dx);
+        // Word j of the four columns (column dx + j on the right, dx + 3 - j
+        // on the left), its pairs of rows as t.
+        __m128i t[4][P];
+#pragma GCC unroll 4
+        for (int q = 0; q < K / 4; ++q) {
+            const __m128i r0 = biased<Kernel>(Simd::load(row[4 * q] + quadX));
+            const __m128i r1 = biased<Kernel>(Simd::load(row[4 * q + 1] + quadX));
+            const __m128i r2 = biased<Kernel>(Simd::load(row[4 * q + 2] + quadX));
+            const __m128i r3 = biased<Kernel>(Simd::load(row[4 * q + 3] + quadX));
+            const __m128i u01Low = _mm_unpacklo_epi32(r0, r1);
+            const __m128i u01High = _mm_unpackhi_epi32(r0, r1);
+            const __m128i u23Low = _mm_unpacklo_epi32(r2, r3);
+            const __m128i u23High = _mm_unpackhi_epi32(r2, r3);
+            t[0][2 * q] = Simd::widenLowShifted(u01Low);
+            t[1][2 * q] = Simd::widenHighShifted(u01Low);
+            t[2][2 * q] = Simd::widenLowShifted(u01High);
+            t[3][2 * q] = Simd::widenHighShifted(u01High);
+            t[0][2 * q + 1] = Simd::widenLowShifted(u23Low);
+            t[1][2 * q + 1] = Simd::widenHighShifted(u23Low);
+            t[2][2 * q + 1] = Simd::widenLowShifted(u23High);
+            t[3][2 * q + 1] = Simd::widenHighShifted(u23High);
+        }
+        // The row above at dx - 1 .. dx + 2, words in the same order, so
+        // that column dx + k (word j) finds its own at word j.
+        __m128i aboveLow = zero;
+        __m128i aboveHigh = zero;
+        if (above) {
+            const __m128i a = Simd::load(above + quadX - StepX);
+            aboveLow = Kernel::fromPlain(Simd::widenLow(a));
+            aboveHigh = Kernel::fromPlain(Simd::widenHigh(a));
+        }
+        __m128i out[4][P];
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            const int j = StepX > 0 ? k : 3 - k;
+            const __m128i half = j < 2 ? aboveLow : aboveHigh;
+            column(dx + k, t[j], j % 2 == 0 ? half : _mm_unpackhi_epi64(half, half));
+#pragma GCC unroll 8
+            for (int p = 0; p < P; ++p)
+                out[j][p] = state[p];
+        }
+        // Back to rows: a packed pair holds two rows of two words, the first
+        // row in the even words.
+#pragma GCC unroll 8
+        for (int p = 0; p < P; ++p) {
+            const __m128 low = _mm_castsi128_ps(Kernel::pack(out[0][p], out[1][p]));
+            const __m128 high = _mm_castsi128_ps(Kernel::pack(out[2][p], out[3][p]));
+            store(2 * p, quadX, _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0))));
+            store(2 * p + 1, quadX, _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1))));
+        }
+    };
+    // Columns from dx up to end one at a time, the same way.
+    auto columnsOneByOne = [&](int dx) PLAYER_INLINE {
+        for (; dx < end; ++dx) {
+            const int x = wordOf(dx);
+            __m128i t[P];
+            for (int p = 0; p < P; ++p)
+                t[p] = Simd::widenLowShifted(biased<Kernel>(gather(2 * p, x)));
+            const __m128i aboveLast =
+                above ? Kernel::fromPlain(Simd::widenLow(Simd::load1(above + x - StepX))) : zero;
+            column(dx, t, aboveLast);
+            for (int p = 0; p < P; ++p) {
+                const __m128i packed = Kernel::pack(state[p], state[p]);
+                if (2 * p < limit)
+                    Simd::store1(row[2 * p] + x, packed);
+                if (2 * p + 1 < limit)
+                    Simd::store1(row[2 * p + 1] + x, _mm_srli_si128(packed, 4));
+            }
+        }
+    };
+    reload(dx - 1);
+    for (; dx + 4 <= end; dx += 4)
+        tile(dx);
+    columnsOneByOne(dx);
+}
+
+}  // namespace
+
 // The same quadrant in another order. A pixel with dx <= dy (on or below
 // the diagonal) depends on (dx, dy - 1) and (dx - 1, dy - 1), the row before
 // it; one with dx > dy on (dx - 1, dy) and (dx - 1, dy - 1), the column
 // before it. The two halves meet only along the diagonal.
 //
-// The quadrant is taken in strips of eight rows. Below the diagonal a row is
-// done two pixels a register once the row before it is complete. Above it
-// the strip advances one column a step, its eight pixels of a column four
-// registers wide: each needs only the column before, whose results stay in
-// the registers, so a step reads the picture only for the pixels it
-// replaces. Row i of the strip joins at the step after the one where its
-// diagonal pixel is done. Walking down columns of the whole quadrant instead
-// would touch rows 2048 bytes apart, which share a handful of cache sets.
-// Pixels whose neighbours may lie outside the quadrant or the picture (the
-// first of each row, the row above the strip) are read with bounds checks.
-template <class Kernel>
-void FxRadial::applyQuadrantFast(int stepX, int stepY, const Kernel& kernel)
+// The quadrant is taken in strips of K rows, each finished before the next,
+// and a strip in groups of four rows gy .. gy + 3. For each group in turn:
+// - columns dx < gy lie below the diagonal in all its rows: row by row, four
+//   pixels a step, from the finished row before;
+// - the earlier groups of the strip go on across columns gy .. gy + 3,
+//   above the diagonal in all their rows;
+// - the 4 x 4 block at dx = gy .. gy + 3 holds both halves: four pixels a
+//   step, row i up to the diagonal, then column i + 1 down to row i.
+// From column dy0 + K on, the whole strip lies above the diagonal: four
+// columns a step, a K x 4 tile read as rows and turned into columns in
+// registers. Each column needs only the one before, whose results stay in
+// registers in the kernel's own form, and for the strip's first row the row
+// above it. A last strip of fewer rows repeats its last row and stores only
+// its own rows. StepX (+1 or -1) says which way is outwards; on the left the
+// words of a load hold dx in falling order.
+template <int StepX, class Kernel>
+void FxRadial::applyQuadrantFast(int stepY, const Kernel& kernel)
 {
-    constexpr int K = 16;
     const int w = m_width;
     const int h = m_height;
     const size_t stride = static_cast<size_t>(w);
-    const int firstX = stepX > 0 ? m_centerX : m_centerX - 1;
-    const int columns = stepX > 0 ? w - m_centerX : m_centerX - 1;
+    const int firstX = StepX > 0 ? m_centerX : m_centerX - 1;
+    const int columns = StepX > 0 ? w - m_centerX : m_centerX - 1;
     const int firstY = stepY > 0 ? m_centerY : m_centerY - 1;
     const int rows = stepY > 0 ? h - m_centerY : m_centerY;
     uint32_t* pixels = m_pScreen->getPixels();
-    auto rowAt = [&](int y) { return pixels + static_cast<size_t>(y) * stride; };
+    const uint32_t* pairWeights = m_pPairWeights;
+    const size_t pairStride = m_pairStride;
+    const __m128i zero = _mm_setzero_si128();
+    auto rowAt = [&](int dy) { return pixels + static_cast<size_t>(firstY + stepY * dy) * stride; };
+    // The word of column dx in a row, and the first word of four columns
+    // dx .. dx + 3.
+    auto wordOf = [&](int dx) { return firstX + StepX * dx; };
+    auto quadOf = [&](int dx) { return StepX > 0 ? firstX + dx : firstX - dx - 3; };
     auto at = [&](int x, int y) -> __m128i {
         if (x < 0 || y < 0 || x >= w || y >= h)
-            return _mm_setzero_si128();
-        return Simd::widenLow(Simd::load1(rowAt(y) + x));
+            return zero;
+        return Simd::load1(pixels + static_cast<size_t>(y) * stride + static_cast<size_t>(x));
     };
 
+    // One pixel, its neighbours read with bounds checks: the only place
+    // where they may lie outside the quadrant or the picture.
     auto single = [&](int dx, int dy) {
-        const int x = firstX + stepX * dx;
+        const int x = wordOf(dx);
         const int y = firstY + stepY * dy;
-        const int xCloser = x - stepX;
+        const int xCloser = x - StepX;
         const int yCloser = y - stepY;
         const __m128i a = dx <= dy ? at(x, yCloser) : at(xCloser, y);
         const __m128i d = at(xCloser, yCloser);
+        const __m128i t = at(x, y);
         const __m128i m = _mm_set1_epi16(static_cast<short>(m_pWeights[static_cast<size_t>(dy) * stride + dx]));
-        const __m128i r = kernel(a, d, at(x, y), m);
-        Simd::store1(rowAt(y) + x, _mm_packus_epi16(r, r));
+        const __m128i r = kernel(Simd::widenLow(a), Simd::widenLow(d), Simd::widenLowShifted(biased<Kernel>(d)),
+                                 Simd::widenLowShifted(biased<Kernel>(t)), m);
+        Simd::store1(pixels + static_cast<size_t>(y) * stride + static_cast<size_t>(x), Kernel::pack(r, r));
     };
 
-    // Row dy up to the diagonal: (dx, dy) for dx <= min(dy, columns - 1).
-    auto belowDiagonal = [&](int dy) {
-        const int count = std::min(dy + 1, columns);
-        const int y = firstY + stepY * dy;
-        uint32_t* row = rowAt(y);
-        const int32_t* weights = m_pWeights + static_cast<size_t>(dy) * stride;
-        single(0, dy);
-        int dx = 1;
-        if (dy >= 1) {
-            const uint32_t* closer = rowAt(y - stepY);
-            // Words quadX .. quadX + 3 hold dx .. dx + 3, in this order on the
-            // right and the other way round on the left.
-            for (; dx + 4 <= count; dx += 4) {
-                const int quadX = stepX > 0 ? firstX + dx : firstX - dx - 3;
-                const __m128i t = Simd::load(row + quadX);
-                const __m128i a = Simd::load(closer + quadX);
-                const __m128i d = Simd::load(closer + quadX - stepX);
-                __m128i four = Simd::load(reinterpret_cast<const uint32_t*>(weights + dx));
-                if (stepX < 0)
-                    four = _mm_shuffle_epi32(four, _MM_SHUFFLE(0, 1, 2, 3));
-                const __m128i r0 = kernel(Simd::widenLow(a), Simd::widenLow(d), Simd::widenLow(t),
-                                          Simd::broadcastPair(four));
-                const __m128i r1 = kernel(Simd::widenHigh(a), Simd::widenHigh(d), Simd::widenHigh(t),
-                                          Simd::broadcastPair(_mm_unpackhi_epi64(four, four)));
-                Simd::store(row + quadX, _mm_packus_epi16(r0, r1));
-            }
-            for (; dx + 2 <= count; dx += 2) {
-                // Words pairX and pairX + 1 hold dx and dx + 1, in this order
-                // on the right and the other way round on the left.
-                const int pairX = stepX > 0 ? firstX + dx : firstX - dx - 1;
-                const __m128i t = Simd::widenLow(Simd::load2(row + pairX));
-                const __m128i a = Simd::widenLow(Simd::load2(closer + pairX));
-                const __m128i d = Simd::widenLow(Simd::load2(closer + pairX - stepX));
-                const __m128i two = Simd::load2(reinterpret_cast<const uint32_t*>(weights + dx));
-                const __m128i ordered = stepX > 0 ? two : _mm_shuffle_epi32(two, _MM_SHUFFLE(3, 2, 0, 1));
-                const __m128i r = kernel(a, d, t, Simd::broadcastPair(ordered));
-                Simd::store2(row + pairX, _mm_packus_epi16(r, r));
-            }
+    // Row dy >= 1, columns 0 .. end - 1, all on or below the diagonal.
+    // Four pixels dx .. dx + 3 of row dy >= 1 from the row before, as below
+    // the diagonal; the packed result, and the row's words as they were.
+    auto belowQuad = [&](int dy, int dx, __m128i& before) PLAYER_INLINE {
+        const int quadX = quadOf(dx);
+        const uint32_t* closer = rowAt(dy - 1);
+        const __m128i a = Simd::load(closer + quadX);
+        // Column 0 mixes nothing of its diagonal neighbour (its weight is
+        // 256), which may lie outside the picture; it gets a neighbour's.
+        __m128i d;
+        if (dx == 0)
+            d = StepX > 0 ? _mm_slli_si128(a, 4) : _mm_srli_si128(a, 4);
+        else
+            d = Simd::load(closer + quadX - StepX);
+        before = Simd::load(rowAt(dy) + quadX);
+        const __m128i t = biased<Kernel>(before);
+        const __m128i dBiased = biased<Kernel>(d);
+        const __m128i four = Simd::load(pairWeights + static_cast<size_t>(dy) * pairStride + static_cast<size_t>(dx));
+        const __m128i mLow = StepX > 0 ? spreadWeights<0, 1>(four) : spreadWeights<3, 2>(four);
+        const __m128i mHigh = StepX > 0 ? spreadWeights<2, 3>(four) : spreadWeights<1, 0>(four);
+        const __m128i r0 = kernel(Simd::widenLow(a), Simd::widenLow(d), Simd::widenLowShifted(dBiased),
+                                  Simd::widenLowShifted(t), mLow);
+        const __m128i r1 = kernel(Simd::widenHigh(a), Simd::widenHigh(d), Simd::widenHighShifted(dBiased),
+                                  Simd::widenHighShifted(t), mHigh);
+        return Kernel::pack(r0, r1);
+    };
+
+    // Row dy >= 1, columns 0 .. end - 1, all on or below the diagonal.
+    auto belowDiagonal = [&](int dy, int end) {
+        int dx = 0;
+        for (; dx + 4 <= end; dx += 4) {
+            __m128i before;
+            const __m128i r = belowQuad(dy, dx, before);
+            Simd::store(rowAt(dy) + quadOf(dx), r);
         }
-        for (; dx < count; ++dx)
+        for (; dx < end; ++dx)
             single(dx, dy);
     };
 
-    for (int dy0 = 0; dy0 < rows; dy0 += K) {
-        const int strip = std::min(K, rows - dy0);
-        // Step j does column dy0 + 1 + j above the diagonal.
-        const int steps = std::max(0, columns - dy0 - 1);
-        uint32_t* rowOf[K];
-        for (int i = 0; i < K; ++i)
-            rowOf[i] = rowAt(firstY + stepY * (dy0 + std::min(i, strip - 1)));
-        // The strip's last results, rows 2p and 2p + 1 in register p.
-        __m128i state[K / 2];
-        for (__m128i& v : state)
-            v = _mm_setzero_si128();
-
-        for (int j = 0; j < std::max(strip, steps); ++j) {
-            if (j < strip)
-                belowDiagonal(dy0 + j);
-            if (j >= steps)
-                continue;
-            const int x = firstX + stepX * (dy0 + 1 + j);
-            const int active = std::min(j + 1, strip);
-            if (j < strip) {
-                // Row j joins: its axis neighbour is its diagonal pixel.
-                const __m128i diagonal = Simd::widenLow(Simd::load1(rowOf[j] + x - stepX));
-                __m128i& v = state[j / 2];
-                if (j % 2 == 0)
-                    v = _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(v), _mm_castsi128_pd(diagonal)));
-                else
-                    v = _mm_unpacklo_epi64(v, diagonal);
+    // The 4 x 4 block on the diagonal of the rows gy .. gy + band - 1: row i
+    // up to the diagonal, then column i + 1 down to row i, which that row's
+    // diagonal pixel starts. Four pixels a step where the block lies inside
+    // the quadrant and has a row above it, the other pixels computed but
+    // left as they were.
+    auto diagonalBlock = [&](int gy, int band) {
+        if (gy == 0 || gy + 4 > columns) {
+            for (int i = 0; i < 4; ++i) {
+                if (i < band)
+                    for (int c = 0; c <= i && gy + c < columns; ++c)
+                        single(gy + c, gy + i);
+                if (i < 3 && gy + i + 1 < columns)
+                    for (int r = 0; r <= std::min(i, band - 1); ++r)
+                        single(gy + i + 1, gy + r);
             }
-            const __m128i above = at(x - stepX, firstY + stepY * (dy0 - 1));
-            const uint16_t* columnWeights =
-                m_pColumnWeights + static_cast<size_t>(dy0 + 1 + j) * static_cast<size_t>(h) + dy0;
-            // Every pair is computed, rows not yet joined (or past the strip,
-            // which read its last row) with values that are never stored.
-            // From the last pair down, so that each diagonal neighbour (the
-            // row above, one column back) is still last step's result.
-            // Eight weights a load, spread to two pixels' lanes a register.
-            __m128i weights[K / 2];
-#pragma GCC unroll 4
-            for (int q = 0; q < K / 8; ++q) {
-                const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columnWeights + 8 * q));
-                const __m128i low = _mm_unpacklo_epi16(eight, eight);
-                const __m128i high = _mm_unpackhi_epi16(eight, eight);
-                weights[4 * q] = _mm_unpacklo_epi32(low, low);
-                weights[4 * q + 1] = _mm_unpackhi_epi32(low, low);
-                weights[4 * q + 2] = _mm_unpacklo_epi32(high, high);
-                weights[4 * q + 3] = _mm_unpackhi_epi32(high, high);
-            }
-#pragma GCC unroll 16
-            for (int p = K / 2 - 1; p >= 0; --p) {
-                const __m128i weight = weights[p];
-                const __m128i d = p == 0 ? _mm_unpacklo_epi64(above, state[0])
-                                         : _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(state[p - 1]),
-                                                                           _mm_castsi128_pd(state[p]), 1));
-                const __m128i t = Simd::widenLow(
-                    _mm_unpacklo_epi32(Simd::load1(rowOf[2 * p] + x), Simd::load1(rowOf[2 * p + 1] + x)));
-                const __m128i r = kernel(state[p], d, t, weight);
-                state[p] = r;
-                const __m128i packed = _mm_packus_epi16(r, r);
-                if (2 * p < active)
-                    Simd::store1(rowOf[2 * p] + x, packed);
-                if (2 * p + 1 < active)
-                    Simd::store1(rowOf[2 * p + 1] + x, _mm_srli_si128(packed, 4));
-            }
+            return;
         }
+        uint32_t* blockRow[4];
+        for (int r = 0; r < 4; ++r)
+            blockRow[r] = rowAt(gy + std::min(r, band - 1));
+        const uint32_t* aboveRow = rowAt(gy - 1);
+        // Word w of a quad holds column gy + w on the right, gy + 3 - w on
+        // the left.
+        const __m128i wordIndex = StepX > 0 ? _mm_setr_epi32(0, 1, 2, 3) : _mm_setr_epi32(3, 2, 1, 0);
+        for (int i = 0; i < 4; ++i) {
+            if (i < band) {
+                __m128i before;
+                const __m128i r = belowQuad(gy + i, gy, before);
+                const __m128i keep = _mm_cmpgt_epi32(wordIndex, _mm_set1_epi32(i));
+                Simd::store(rowAt(gy + i) + quadOf(gy),
+                            _mm_or_si128(_mm_and_si128(keep, before), _mm_andnot_si128(keep, r)));
+            }
+            if (i == 3)
+                break;
+            const int x = wordOf(gy + i + 1);
+            const int xCloser = x - StepX;
+            auto pairAt = [&](int r, int at) {
+                return _mm_unpacklo_epi32(Simd::load1(blockRow[r] + at), Simd::load1(blockRow[r + 1] + at));
+            };
+            const __m128i a01 = Kernel::fromPlain(Simd::widenLow(pairAt(0, xCloser)));
+            const __m128i a23 = Kernel::fromPlain(Simd::widenLow(pairAt(2, xCloser)));
+            const __m128i aboveLast = Kernel::fromPlain(Simd::widenLow(Simd::load1(aboveRow + xCloser)));
+            const __m128i d01 = _mm_unpacklo_epi64(aboveLast, a01);
+            const __m128i d23 = _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(a01), _mm_castsi128_pd(a23), 1));
+            const __m128i four = Simd::load(pairWeights + static_cast<size_t>(gy + i + 1) * pairStride +
+                                            static_cast<size_t>(gy));
+            const __m128i r01 = kernel(a01, d01, _mm_slli_epi16(d01, 8),
+                                       Simd::widenLowShifted(biased<Kernel>(pairAt(0, x))), spreadWeights<0, 1>(four));
+            const __m128i r23 = kernel(a23, d23, _mm_slli_epi16(d23, 8),
+                                       Simd::widenLowShifted(biased<Kernel>(pairAt(2, x))), spreadWeights<2, 3>(four));
+            const __m128i packed = Kernel::pack(r01, r23);
+            const int last = std::min(i, band - 1);
+            Simd::store1(blockRow[0] + x, packed);
+            if (last >= 1)
+                Simd::store1(blockRow[1] + x, _mm_srli_si128(packed, 4));
+            if (last >= 2)
+                Simd::store1(blockRow[2] + x, _mm_srli_si128(packed, 8));
+        }
+    };
+
+    StripView<K> strip;
+    strip.pairWeights = pairWeights;
+    strip.pairStride = pairStride;
+    strip.firstX = firstX;
+    int stripRows = 0;
+    int dy0 = 0;
+    auto columns4 = [&](int dx, int end, int limit) {
+        stripColumns<StepX>(strip, kernel, dx, end, limit);
+    };
+
+    for (dy0 = 0; dy0 < rows; dy0 += K) {
+        stripRows = std::min(K, rows - dy0);
+        strip.dy0 = dy0;
+        for (int i = 0; i < K; ++i)
+            strip.row[i] = rowAt(dy0 + std::min(i, stripRows - 1));
+        strip.above = dy0 > 0 ? rowAt(dy0 - 1) : nullptr;
+        for (int g = 0; 4 * g < stripRows; ++g) {
+            const int gy = dy0 + 4 * g;
+            const int band = std::min(4, rows - gy);
+            if (gy > 0)
+                for (int i = 0; i < band; ++i)
+                    belowDiagonal(gy + i, std::min(gy, columns));
+            // The groups above this one, across its four columns: above the
+            // diagonal in all their rows, and what this group's block needs.
+            if (g > 0 && gy < columns)
+                columns4(gy, std::min(gy + 4, columns), 4 * g);
+            diagonalBlock(gy, band);
+        }
+        // Past the last group's block every row of the strip is above the
+        // diagonal.
+        const int start = dy0 + 4 * ((stripRows + 3) / 4);
+        if (start < columns)
+            columns4(start, columns, stripRows);
     }
 }
 
 template <class Kernel>
 void FxRadial::applyFast(const Kernel& kernel)
 {
-    applyQuadrantFast(1, 1, kernel);
+    applyQuadrantFast<1>(1, kernel);
     if (m_centerX >= 2)
-        applyQuadrantFast(-1, 1, kernel);
+        applyQuadrantFast<-1>(1, kernel);
     if (m_centerY >= 1) {
-        applyQuadrantFast(1, -1, kernel);
+        applyQuadrantFast<1>(-1, kernel);
         if (m_centerX >= 2)
-            applyQuadrantFast(-1, -1, kernel);
+            applyQuadrantFast<-1>(-1, kernel);
     }
 }
 #endif
@@ -456,10 +698,13 @@ void FxRadial::applyWith([[maybe_unused]] bool fast)
     m_selfGain = static_cast<int>((1.0 - strength) * 256.0);
 
 #if PLAYER_SIMD_SSE2
-    if (fast && m_pColumnWeights) {
-        if (m_mode == 0)
-            applyFast(PackedRadial14(static_cast<int>((1.0 - strength) * 16384.0),
-                                     static_cast<int>((strength + brightness) * 16384.0)));
+    if (fast && m_pPairWeights) {
+        const int e = static_cast<int>((1.0 - strength) * 16384.0);
+        const int f = static_cast<int>((strength + brightness) * 16384.0);
+        if (m_mode == 0 && f == 32768)
+            applyFast(PackedRadial14Whole());
+        else if (m_mode == 0)
+            applyFast(PackedRadial14(e, f));
         else if (m_mode == 1 && m_prevGain <= 256)
             applyFast(PackedRadial8<GainRange::UpTo256>(m_selfGain, m_prevGain));
         else if (m_mode == 1 && m_prevGain < 512)

@@ -3,6 +3,7 @@
 // so brightness is carried outwards along rays.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class CImage32;
@@ -46,17 +47,20 @@ public:
 private:
     void applyWith(bool fast);
     template <int Mode> void applyQuadrant(int stepX, int stepY, int e, int f);
-    template <class Kernel> void applyQuadrantFast(int stepX, int stepY, const Kernel& kernel);
+    template <int StepX, class Kernel> void applyQuadrantFast(int stepY, const Kernel& kernel);
     template <class Kernel> void applyFast(const Kernel& kernel);
 
     int m_width = 0;
     int m_height = 0;
     CImage32* m_pScreen = nullptr;
     int32_t* m_pWeights = nullptr;
-    // The same weights column by column (entry (dx, dy) at dx * height + dy,
-    // then eight spare zero entries), for the packed pass, which reads eight
-    // rows of a column at once.
-    uint16_t* m_pColumnWeights = nullptr;
+    // The same weights for the packed pass, w | w << 16 for each. The weight
+    // of (dx, dy) is that of (dy, dx), so the table keeps (hi, lo) = (max,
+    // min) at hi * m_pairStride + lo, lo < m_pairStride = min(width, height),
+    // then sixteen spare entries: four pixels of a row below the diagonal and
+    // four of a column above it are then four entries in a row.
+    uint32_t* m_pPairWeights = nullptr;
+    size_t m_pairStride = 0;
     float m_strength = 0.9f;
     float m_brightness = 0.08f;
     int m_prevGain = 0;
