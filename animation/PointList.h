@@ -36,8 +36,8 @@ private:
     PointerArray m_ordered;
     PointerArray m_index;  // only reserved
     // Display attributes of the editing tools; the player does not read them.
-    int m_selected = 0;
-    float m_size = 10.0f;
-    int m_alpha = 255;
-    uint32_t m_colour = 0xFFFFFF;
+    [[maybe_unused]] int m_selected = 0;
+    [[maybe_unused]] float m_size = 10.0f;
+    [[maybe_unused]] int m_alpha = 255;
+    [[maybe_unused]] uint32_t m_colour = 0xFFFFFF;
 };
