@@ -209,7 +209,7 @@ uint32_t embossOne(const uint32_t* window, const int16_t* older, const int16_t* 
 
 // Row y: the window of row y + 1 (its w + 2 original pixels from column -1)
 // gives that row's gradients, stored over those of row y - 2; added to those
-// of rows y - 1 (`older`) and y (`old`) they give the relief G - 128 of each
+// of rows y - 1 (`older`) and y (`old`) they give G, the relief less 128, of each
 // channel. The window's first pixel is the last of row y itself, so it is
 // read before that output is written, as every step reads before it stores.
 //

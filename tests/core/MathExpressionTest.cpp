@@ -300,7 +300,7 @@ TEST(MathExpression, DeepNestingAndLongChains)
     std::string cosines;
     for (int i = 0; i < deepest; ++i)
         cosines += "cos(";
-    cosines += "0" + std::string(deepest, ')');
+    cosines.append("0").append(static_cast<size_t>(deepest), ')');
     MathExpression fixedPoint;
     fixedPoint.init(cosines.c_str());
     fixedPoint.prepareGroup();
@@ -329,7 +329,7 @@ TEST(MathExpression, DeepNestingAndLongChains)
     unclosed.prepareGroup();
     EXPECT_FLOAT_EQ(unclosed.evaluate(), 1.0f);
     MathExpression overclosed;
-    overclosed.init(("1" + std::string(20000, ')')).c_str());
+    overclosed.init(std::string("1").append(20000, ')').c_str());
     overclosed.prepareGroup();
     EXPECT_FLOAT_EQ(overclosed.evaluate(), 1.0f);
     EXPECT_EQ(sink.texts(), (std::vector<std::string>{ badOrder, "prepareGroup: groupSize <= 0" }));
@@ -562,7 +562,7 @@ TEST(MathExpression, NumberWordsReadAsFormattedInputDoes)
     EXPECT_FALSE(readDecimalFloat("..5", value));
     EXPECT_EQ(value, -1.0f);
     // Beyond the float range formatted input saturates; below it, it fades to 0.
-    ASSERT_TRUE(readDecimalFloat(("1" + std::string(60, '0')).c_str(), value));
+    ASSERT_TRUE(readDecimalFloat(std::string("1").append(60, '0').c_str(), value));
     EXPECT_TRUE(std::isinf(value));
     ASSERT_TRUE(readDecimalFloat(("0." + std::string(60, '0') + "1").c_str(), value));
     EXPECT_EQ(value, 0.0f);

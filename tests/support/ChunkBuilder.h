@@ -6,10 +6,13 @@
 
 #include <bzlib.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -65,9 +68,7 @@ public:
 
     static std::vector<uint8_t> rawFile(const std::vector<uint8_t>& tree)
     {
-        std::vector<uint8_t> file{0};
-        file.insert(file.end(), tree.begin(), tree.end());
-        return file;
+        return withHeader({0}, tree.begin(), tree.end());
     }
     // Flag, u32 length (statedLength when given), one bzip2 stream.
     static std::vector<uint8_t> compressedFile(const std::vector<uint8_t>& tree, int64_t statedLength = -1,
@@ -80,13 +81,23 @@ public:
         BZ2_bzBuffToBuffCompress(packed.data(), &packedLength, source.empty() ? &none : source.data(),
                                  unsigned(source.size()), blockSize, 0, 30);
         uint32_t length = statedLength < 0 ? uint32_t(tree.size()) : uint32_t(statedLength);
-        std::vector<uint8_t> file{1, uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16),
-                                  uint8_t(length >> 24)};
-        file.insert(file.end(), packed.begin(), packed.begin() + packedLength);
-        return file;
+        return withHeader({1, uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24)},
+                          packed.begin(), packed.begin() + packedLength);
     }
 
 private:
+    // The file's header bytes, then the body. Sized before copying: GCC 12
+    // sees false array bounds in an insert that grows a short vector.
+    template <class It>
+    static std::vector<uint8_t> withHeader(std::initializer_list<uint8_t> header, It first, It last)
+    {
+        std::vector<uint8_t> file(header.size() + static_cast<size_t>(last - first));
+        std::copy(header.begin(), header.end(), file.begin());
+        std::transform(first, last, file.begin() + static_cast<std::ptrdiff_t>(header.size()),
+                       [](auto c) { return static_cast<uint8_t>(c); });
+        return file;
+    }
+
     std::vector<uint8_t> m_tree;
     std::vector<size_t> m_open;
 };
