@@ -24,6 +24,19 @@ int toIndex(float v, int last)
     return static_cast<int>(v);
 }
 
+// The packed pass reads the weight tables with aligned loads.
+uint64_t* allocateWeights(size_t entries)
+{
+    return static_cast<uint64_t*>(
+        ::operator new[](entries * sizeof(uint64_t), std::align_val_t{16}, std::nothrow));
+}
+
+void freeWeights(uint64_t* p)
+{
+    if (p)
+        ::operator delete[](p, std::align_val_t{16});
+}
+
 float clampUnit(float v)
 {
     if (!(v > 0.0f))
@@ -187,13 +200,6 @@ inline __m128i biased(__m128i bytes)
         return bytes;
 }
 
-// Two weights of the pair table ([w | w << 16] entries) spread over the four
-// lanes of each pixel: entries First and Second of a four-entry load.
-template <int First, int Second>
-inline __m128i spreadWeights(__m128i four)
-{
-    return _mm_shuffle_epi32(four, _MM_SHUFFLE(Second, Second, First, First));
-}
 #endif
 
 }  // namespace
@@ -217,22 +223,36 @@ FxRadial::FxRadial(int width, int height)
     for (int dy = 0; dy < height; ++dy)
         for (int dx = 0; dx < width; ++dx)
             m_pWeights[static_cast<size_t>(dy) * w + static_cast<size_t>(dx)] = tableWeight(dx, dy);
-    // Entries are 0..256; without this table the packed pass is not used.
+    // Entries are 0..256; without these tables the packed pass is not used.
     const size_t longer = std::max(w, h);
-    m_pairStride = std::min(w, h);
-    m_pPairWeights = new (std::nothrow) uint32_t[longer * m_pairStride + 16]();
-    if (m_pPairWeights)
-        for (size_t hi = 0; hi < longer; ++hi)
-            for (size_t lo = 0; lo < m_pairStride; ++lo) {
-                const auto entry = static_cast<uint32_t>(tableWeight(static_cast<int>(hi), static_cast<int>(lo)));
-                m_pPairWeights[hi * m_pairStride + lo] = entry | (entry << 16);
-            }
+    m_weightStride = (std::min(w, h) + 15) / 16 * 16;
+    const size_t entries = longer * m_weightStride;
+    m_pRowWeights = allocateWeights(entries);
+    m_pColumnWeights = allocateWeights(entries);
+    if (!m_pRowWeights || !m_pColumnWeights) {
+        freeWeights(m_pRowWeights);
+        freeWeights(m_pColumnWeights);
+        m_pRowWeights = nullptr;
+        m_pColumnWeights = nullptr;
+        return;
+    }
+    for (size_t hi = 0; hi < longer; ++hi) {
+        uint64_t* row = m_pRowWeights + hi * m_weightStride;
+        uint64_t* column = m_pColumnWeights + hi * m_weightStride;
+        for (size_t lo = 0; lo < m_weightStride; ++lo) {
+            const auto entry = static_cast<uint64_t>(tableWeight(static_cast<int>(hi), static_cast<int>(lo)));
+            const uint64_t spread = entry * 0x0001000100010001ull;
+            row[lo] = spread;
+            column[(lo & ~size_t{15}) + 2 * (lo & 7) + ((lo >> 3) & 1)] = spread;
+        }
+    }
 }
 
 FxRadial::~FxRadial()
 {
     delete[] m_pWeights;
-    delete[] m_pPairWeights;
+    freeWeights(m_pRowWeights);
+    freeWeights(m_pColumnWeights);
 }
 
 void FxRadial::setScreen(CImage32* image)
@@ -322,13 +342,13 @@ namespace {
 constexpr int K = 16;
 
 // The rows of a strip (a last strip repeats its last row), the row above it
-// (none for the first) and the weights, for the tiles.
+// (none for the first) and the column weights, for the tiles.
 template <int Rows>
 struct StripView {
     uint32_t* row[Rows];
     const uint32_t* above = nullptr;
-    const uint32_t* pairWeights = nullptr;
-    size_t pairStride = 0;
+    const uint64_t* columnWeights = nullptr;
+    size_t weightStride = 0;
     int dy0 = 0;
     int firstX = 0;
 };
@@ -337,6 +357,11 @@ struct StripView {
 // first limit rows: four at a time as tiles, the last ones one by one. The
 // strip's state is read from column dx - 1 first. Everything a step touches
 // is local here, so that it stays in registers.
+//
+// Register p holds rows p and p + 8: the diagonal neighbours of rows p and
+// p + 8 are rows p - 1 and p + 7 of the column before, register p - 1 as it
+// was, with no shuffle; only register 0 takes the row above the strip and
+// row 7.
 template <int StepX, class Kernel>
 void stripColumns(const StripView<K>& view, const Kernel& kernelIn, int dx, int end, int limit)
 {
@@ -346,40 +371,33 @@ void stripColumns(const StripView<K>& view, const Kernel& kernelIn, int dx, int 
     for (int i = 0; i < K; ++i)
         row[i] = view.row[i];
     const uint32_t* const above = view.above;
-    const uint32_t* const pairWeights = view.pairWeights;
-    const size_t pairStride = view.pairStride;
-    const int dy0 = view.dy0;
+    const uint64_t* const columnWeights = view.columnWeights + view.dy0;
+    const size_t weightStride = view.weightStride;
     const int firstX = view.firstX;
     const __m128i zero = _mm_setzero_si128();
     auto wordOf = [&](int c) { return firstX + StepX * c; };
     auto quadOf = [&](int c) { return StepX > 0 ? firstX + c : firstX - c - 3; };
-    // Rows 2p, 2p + 1 of the last column done, in the kernel's form.
+    // Rows p, p + 8 of the last column done, in the kernel's form.
     __m128i state[P];
 
-    auto gather = [&](int i, int x) PLAYER_INLINE {
-        return _mm_unpacklo_epi32(Simd::load1(row[i] + x), Simd::load1(row[i + 1] + x));
+    auto gather = [&](int p, int x) PLAYER_INLINE {
+        return _mm_unpacklo_epi32(Simd::load1(row[p] + x), Simd::load1(row[p + P] + x));
     };
-    auto reload = [&](int dx) PLAYER_INLINE {
+    auto reload = [&](int c) PLAYER_INLINE {
         for (int p = 0; p < P; ++p)
-            state[p] = Kernel::fromPlain(Simd::widenLow(gather(2 * p, wordOf(dx))));
+            state[p] = Kernel::fromPlain(Simd::widenLow(gather(p, wordOf(c))));
     };
-    // Column dx of the strip from the column before: t[p] is (t ^ bias) << 8
-    // of rows 2p, 2p + 1, aboveLast the row above the strip at dx - 1 (low
-    // half). From the last pair up, so that each diagonal neighbour (the row
-    // above, one column back) is still the column before's.
-    auto column = [&](int dx, const __m128i* t, __m128i aboveLast) PLAYER_INLINE {
-        const uint32_t* weights = pairWeights + static_cast<size_t>(dx) * pairStride + static_cast<size_t>(dy0);
-        __m128i four[K / 4];
-#pragma GCC unroll 4
-        for (int q = 0; q < K / 4; ++q)
-            four[q] = Simd::load(weights + 4 * q);
+    // Column c of the strip from the column before: t[p] is (t ^ bias) << 8
+    // of rows p, p + 8, aboveLast the row above the strip at c - 1 (low
+    // half). From the last register down, so that each diagonal neighbour is
+    // still the column before's.
+    auto column = [&](int c, const __m128i* t, __m128i aboveLast) PLAYER_INLINE {
+        const auto* weights = reinterpret_cast<const __m128i*>(columnWeights + static_cast<size_t>(c) * weightStride);
+        const __m128i d0 = _mm_unpacklo_epi64(aboveLast, state[P - 1]);
 #pragma GCC unroll 8
         for (int p = P - 1; p >= 0; --p) {
-            const __m128i d = p == 0 ? _mm_unpacklo_epi64(aboveLast, state[0])
-                                     : _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(state[p - 1]),
-                                                                       _mm_castsi128_pd(state[p]), 1));
-            const __m128i m = p % 2 == 0 ? spreadWeights<0, 1>(four[p / 2]) : spreadWeights<2, 3>(four[p / 2]);
-            state[p] = kernel(state[p], d, _mm_slli_epi16(d, 8), t[p], m);
+            const __m128i d = p == 0 ? d0 : state[p - 1];
+            state[p] = kernel(state[p], d, _mm_slli_epi16(d, 8), t[p], _mm_load_si128(weights + p));
         }
     };
     auto store = [&](int i, int x, __m128i v) PLAYER_INLINE {
@@ -387,32 +405,24 @@ void stripColumns(const StripView<K>& view, const Kernel& kernelIn, int dx, int 
             Simd::store(row[i] + x, v);
     };
     // Four columns dx .. dx + 3 of the strip, stored for rows below limit.
-    auto tile = [&](int dx) PLAYER_INLINE {
-        const int quadX = quadOf(dx);
-        // Word j of the four columns (column dx + j on the right, dx + 3 - j
+    auto tile = [&](int c) PLAYER_INLINE {
+        const int quadX = quadOf(c);
+        // Word j of the four columns (column c + j on the right, c + 3 - j
         // on the left), its pairs of rows as t.
         __m128i t[4][P];
-#pragma GCC unroll 4
-        for (int q = 0; q < K / 4; ++q) {
-            const __m128i r0 = biased<Kernel>(Simd::load(row[4 * q] + quadX));
-            const __m128i r1 = biased<Kernel>(Simd::load(row[4 * q + 1] + quadX));
-            const __m128i r2 = biased<Kernel>(Simd::load(row[4 * q + 2] + quadX));
-            const __m128i r3 = biased<Kernel>(Simd::load(row[4 * q + 3] + quadX));
-            const __m128i u01Low = _mm_unpacklo_epi32(r0, r1);
-            const __m128i u01High = _mm_unpackhi_epi32(r0, r1);
-            const __m128i u23Low = _mm_unpacklo_epi32(r2, r3);
-            const __m128i u23High = _mm_unpackhi_epi32(r2, r3);
-            t[0][2 * q] = Simd::widenLowShifted(u01Low);
-            t[1][2 * q] = Simd::widenHighShifted(u01Low);
-            t[2][2 * q] = Simd::widenLowShifted(u01High);
-            t[3][2 * q] = Simd::widenHighShifted(u01High);
-            t[0][2 * q + 1] = Simd::widenLowShifted(u23Low);
-            t[1][2 * q + 1] = Simd::widenHighShifted(u23Low);
-            t[2][2 * q + 1] = Simd::widenLowShifted(u23High);
-            t[3][2 * q + 1] = Simd::widenHighShifted(u23High);
+#pragma GCC unroll 8
+        for (int p = 0; p < P; ++p) {
+            const __m128i r0 = biased<Kernel>(Simd::load(row[p] + quadX));
+            const __m128i r1 = biased<Kernel>(Simd::load(row[p + P] + quadX));
+            const __m128i low = _mm_unpacklo_epi32(r0, r1);
+            const __m128i high = _mm_unpackhi_epi32(r0, r1);
+            t[0][p] = Simd::widenLowShifted(low);
+            t[1][p] = Simd::widenHighShifted(low);
+            t[2][p] = Simd::widenLowShifted(high);
+            t[3][p] = Simd::widenHighShifted(high);
         }
-        // The row above at dx - 1 .. dx + 2, words in the same order, so
-        // that column dx + k (word j) finds its own at word j.
+        // The row above at c - 1 .. c + 2, words in the same order, so that
+        // column c + k (word j) finds its own at word j.
         __m128i aboveLow = zero;
         __m128i aboveHigh = zero;
         if (above) {
@@ -425,37 +435,37 @@ void stripColumns(const StripView<K>& view, const Kernel& kernelIn, int dx, int 
         for (int k = 0; k < 4; ++k) {
             const int j = StepX > 0 ? k : 3 - k;
             const __m128i half = j < 2 ? aboveLow : aboveHigh;
-            column(dx + k, t[j], j % 2 == 0 ? half : _mm_unpackhi_epi64(half, half));
+            column(c + k, t[j], j % 2 == 0 ? half : _mm_unpackhi_epi64(half, half));
 #pragma GCC unroll 8
             for (int p = 0; p < P; ++p)
                 out[j][p] = state[p];
         }
-        // Back to rows: a packed pair holds two rows of two words, the first
-        // row in the even words.
+        // Back to rows: a packed pair holds rows p and p + 8 of two words,
+        // row p in the even words.
 #pragma GCC unroll 8
         for (int p = 0; p < P; ++p) {
             const __m128 low = _mm_castsi128_ps(Kernel::pack(out[0][p], out[1][p]));
             const __m128 high = _mm_castsi128_ps(Kernel::pack(out[2][p], out[3][p]));
-            store(2 * p, quadX, _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0))));
-            store(2 * p + 1, quadX, _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1))));
+            store(p, quadX, _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0))));
+            store(p + P, quadX, _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1))));
         }
     };
-    // Columns from dx up to end one at a time, the same way.
-    auto columnsOneByOne = [&](int dx) PLAYER_INLINE {
-        for (; dx < end; ++dx) {
-            const int x = wordOf(dx);
+    // Columns from c up to end one at a time, the same way.
+    auto columnsOneByOne = [&](int c) PLAYER_INLINE {
+        for (; c < end; ++c) {
+            const int x = wordOf(c);
             __m128i t[P];
             for (int p = 0; p < P; ++p)
-                t[p] = Simd::widenLowShifted(biased<Kernel>(gather(2 * p, x)));
+                t[p] = Simd::widenLowShifted(biased<Kernel>(gather(p, x)));
             const __m128i aboveLast =
                 above ? Kernel::fromPlain(Simd::widenLow(Simd::load1(above + x - StepX))) : zero;
-            column(dx, t, aboveLast);
+            column(c, t, aboveLast);
             for (int p = 0; p < P; ++p) {
                 const __m128i packed = Kernel::pack(state[p], state[p]);
-                if (2 * p < limit)
-                    Simd::store1(row[2 * p] + x, packed);
-                if (2 * p + 1 < limit)
-                    Simd::store1(row[2 * p + 1] + x, _mm_srli_si128(packed, 4));
+                if (p < limit)
+                    Simd::store1(row[p] + x, packed);
+                if (p + P < limit)
+                    Simd::store1(row[p + P] + x, _mm_srli_si128(packed, 4));
             }
         }
     };
@@ -498,8 +508,21 @@ void FxRadial::applyQuadrantFast(int stepY, const Kernel& kernel)
     const int firstY = stepY > 0 ? m_centerY : m_centerY - 1;
     const int rows = stepY > 0 ? h - m_centerY : m_centerY;
     uint32_t* pixels = m_pScreen->getPixels();
-    const uint32_t* pairWeights = m_pPairWeights;
-    const size_t pairStride = m_pairStride;
+    const uint64_t* rowWeights = m_pRowWeights;
+    const size_t weightStride = m_weightStride;
+    // Weights of four pixels lo .. lo + 3 at hi, for the words of a load:
+    // on the left the first register holds lo + 3, lo + 2.
+    auto rowWeightsOf = [&](int hi, int lo, __m128i& low, __m128i& high) PLAYER_INLINE {
+        const auto* w = reinterpret_cast<const __m128i*>(rowWeights + static_cast<size_t>(hi) * weightStride +
+                                                         static_cast<size_t>(lo));
+        if (StepX > 0) {
+            low = _mm_load_si128(w);
+            high = _mm_load_si128(w + 1);
+        } else {
+            low = _mm_shuffle_epi32(_mm_load_si128(w + 1), _MM_SHUFFLE(1, 0, 3, 2));
+            high = _mm_shuffle_epi32(_mm_load_si128(w), _MM_SHUFFLE(1, 0, 3, 2));
+        }
+    };
     const __m128i zero = _mm_setzero_si128();
     auto rowAt = [&](int dy) { return pixels + static_cast<size_t>(firstY + stepY * dy) * stride; };
     // The word of column dx in a row, and the first word of four columns
@@ -545,9 +568,9 @@ void FxRadial::applyQuadrantFast(int stepY, const Kernel& kernel)
         before = Simd::load(rowAt(dy) + quadX);
         const __m128i t = biased<Kernel>(before);
         const __m128i dBiased = biased<Kernel>(d);
-        const __m128i four = Simd::load(pairWeights + static_cast<size_t>(dy) * pairStride + static_cast<size_t>(dx));
-        const __m128i mLow = StepX > 0 ? spreadWeights<0, 1>(four) : spreadWeights<3, 2>(four);
-        const __m128i mHigh = StepX > 0 ? spreadWeights<2, 3>(four) : spreadWeights<1, 0>(four);
+        __m128i mLow;
+        __m128i mHigh;
+        rowWeightsOf(dy, dx, mLow, mHigh);
         const __m128i r0 = kernel(Simd::widenLow(a), Simd::widenLow(d), Simd::widenLowShifted(dBiased),
                                   Simd::widenLowShifted(t), mLow);
         const __m128i r1 = kernel(Simd::widenHigh(a), Simd::widenHigh(d), Simd::widenHighShifted(dBiased),
@@ -611,12 +634,14 @@ void FxRadial::applyQuadrantFast(int stepY, const Kernel& kernel)
             const __m128i aboveLast = Kernel::fromPlain(Simd::widenLow(Simd::load1(aboveRow + xCloser)));
             const __m128i d01 = _mm_unpacklo_epi64(aboveLast, a01);
             const __m128i d23 = _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(a01), _mm_castsi128_pd(a23), 1));
-            const __m128i four = Simd::load(pairWeights + static_cast<size_t>(gy + i + 1) * pairStride +
-                                            static_cast<size_t>(gy));
+            // Rows gy .. gy + 3 of column gy + i + 1 are, the table being
+            // symmetric, entries gy .. gy + 3 of its row gy + i + 1.
+            const auto* four = reinterpret_cast<const __m128i*>(
+                rowWeights + static_cast<size_t>(gy + i + 1) * weightStride + static_cast<size_t>(gy));
             const __m128i r01 = kernel(a01, d01, _mm_slli_epi16(d01, 8),
-                                       Simd::widenLowShifted(biased<Kernel>(pairAt(0, x))), spreadWeights<0, 1>(four));
+                                       Simd::widenLowShifted(biased<Kernel>(pairAt(0, x))), _mm_load_si128(four));
             const __m128i r23 = kernel(a23, d23, _mm_slli_epi16(d23, 8),
-                                       Simd::widenLowShifted(biased<Kernel>(pairAt(2, x))), spreadWeights<2, 3>(four));
+                                       Simd::widenLowShifted(biased<Kernel>(pairAt(2, x))), _mm_load_si128(four + 1));
             const __m128i packed = Kernel::pack(r01, r23);
             const int last = std::min(i, band - 1);
             Simd::store1(blockRow[0] + x, packed);
@@ -628,8 +653,8 @@ void FxRadial::applyQuadrantFast(int stepY, const Kernel& kernel)
     };
 
     StripView<K> strip;
-    strip.pairWeights = pairWeights;
-    strip.pairStride = pairStride;
+    strip.columnWeights = m_pColumnWeights;
+    strip.weightStride = weightStride;
     strip.firstX = firstX;
     int stripRows = 0;
     int dy0 = 0;
@@ -698,7 +723,7 @@ void FxRadial::applyWith([[maybe_unused]] bool fast)
     m_selfGain = static_cast<int>((1.0 - strength) * 256.0);
 
 #if PLAYER_SIMD_SSE2
-    if (fast && m_pPairWeights) {
+    if (fast && m_pRowWeights) {
         const int e = static_cast<int>((1.0 - strength) * 16384.0);
         const int f = static_cast<int>((strength + brightness) * 16384.0);
         if (m_mode == 0 && f == 32768)

@@ -54,13 +54,18 @@ private:
     int m_height = 0;
     CImage32* m_pScreen = nullptr;
     int32_t* m_pWeights = nullptr;
-    // The same weights for the packed pass, w | w << 16 for each. The weight
-    // of (dx, dy) is that of (dy, dx), so the table keeps (hi, lo) = (max,
-    // min) at hi * m_pairStride + lo, lo < m_pairStride = min(width, height),
-    // then sixteen spare entries: four pixels of a row below the diagonal and
-    // four of a column above it are then four entries in a row.
-    uint32_t* m_pPairWeights = nullptr;
-    size_t m_pairStride = 0;
+    // The same weights for the packed pass, each spread over four 16-bit
+    // lanes (one pixel's channels), 16-byte aligned. The weight of (dx, dy)
+    // is that of (dy, dx), so both tables are indexed by one offset as hi and
+    // the other as lo, at hi * m_weightStride + lo, for hi < max(width,
+    // height) and lo below the stride, min(width, height) rounded up to 16.
+    // In m_pRowWeights lo runs in order: four pixels of a row below the
+    // diagonal are four entries in a row. In m_pColumnWeights each run of 16
+    // entries is in the order 0, 8, 1, 9, ... 7, 15: two pixels of a column
+    // above the diagonal eight rows apart are two entries in a row.
+    uint64_t* m_pRowWeights = nullptr;
+    uint64_t* m_pColumnWeights = nullptr;
+    size_t m_weightStride = 0;
     float m_strength = 0.9f;
     float m_brightness = 0.08f;
     int m_prevGain = 0;
