@@ -11,6 +11,12 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
+
+#if PLAYER_SIMD_SSE2 && defined(__x86_64__) && defined(__GNUC__)
+#define PLAYER_RADIAL_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -246,6 +252,20 @@ FxRadial::FxRadial(int width, int height)
             column[(lo & ~size_t{15}) + 2 * (lo & 7) + ((lo >> 3) & 1)] = spread;
         }
     }
+#if PLAYER_RADIAL_AVX2
+    // The wider registers are used where the processor has them, decided here
+    // once for the filter's life.
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) {
+        m_pQuadWeights = allocateWeights(entries);
+        if (m_pQuadWeights)
+            for (size_t i = 0; i < entries; ++i) {
+                const size_t lo = i % m_weightStride;
+                m_pQuadWeights[i - lo + (lo & ~size_t{15}) + 4 * (lo & 3) + ((lo >> 2) & 3)] = m_pRowWeights[i];
+            }
+        m_wide = m_pQuadWeights != nullptr;
+    }
+#endif
 }
 
 FxRadial::~FxRadial()
@@ -253,6 +273,7 @@ FxRadial::~FxRadial()
     delete[] m_pWeights;
     freeWeights(m_pRowWeights);
     freeWeights(m_pColumnWeights);
+    freeWeights(m_pQuadWeights);
 }
 
 void FxRadial::setScreen(CImage32* image)
@@ -262,6 +283,11 @@ void FxRadial::setScreen(CImage32* image)
         return;
     }
     m_pScreen = image;
+}
+
+void FxRadial::setWideRegisters(bool on)
+{
+    m_wide = on && m_pQuadWeights;
 }
 
 void FxRadial::setCenter(float x, float y)
@@ -475,6 +501,281 @@ void stripColumns(const StripView<K>& view, const Kernel& kernelIn, int dx, int 
     columnsOneByOne(dx);
 }
 
+
+#if PLAYER_RADIAL_AVX2
+// The packed pass with 256-bit registers, for processors that have them
+// (decided once, when the filter is made); the 128-bit kernels' arithmetic on
+// each half. Above the diagonal, the same strips of K rows and the same steps
+// as stripColumns, four rows a register: register p holds rows p, p + 4,
+// p + 8 and p + 12, one pixel's four channels a 64-bit lane. The diagonal
+// neighbours of register p are register p - 1 as it was; those of register 0
+// are register 3 moved up one lane, with the row above the strip in lane 0.
+// Weights come from m_pQuadWeights, whose runs of 16 entries are in the order
+// 0, 4, 8, 12, 1, 5, ...: one load gives a register's four. Below the
+// diagonal, rows eight pixels a step.
+#define PLAYER_AVX2 __attribute__((target("avx2")))
+
+// The kernels of 128 bits on each 128-bit half, with their forms of a
+// channel; made from the narrow kernel's gains.
+template <class Narrow>
+struct Wide;
+
+// dHigh is (d ^ kBias) << 8: d << 8 when d is in the kernel's form; a and d
+// may be in either form, only a - d is used.
+PLAYER_AVX2 inline __m256i wideMix(__m256i a, __m256i d, __m256i dHigh, __m256i m)
+{
+    return _mm256_add_epi16(dHigh, _mm256_mullo_epi16(_mm256_sub_epi16(a, d), m));
+}
+
+template <>
+struct Wide<PackedRadial14> {
+    static constexpr int kBias = PackedRadial14::kBias;
+    __m256i gains;
+    __m256i offset;
+    PLAYER_AVX2 explicit Wide(const PackedRadial14& narrow)
+        : gains(_mm256_broadcastsi128_si256(narrow.gains)), offset(_mm256_broadcastsi128_si256(narrow.offset))
+    {
+    }
+    PLAYER_AVX2 __m256i operator()(__m256i a, __m256i d, __m256i dHigh, __m256i tHigh, __m256i m) const
+    {
+        const __m256i y = wideMix(a, d, dHigh, m);
+        const __m256i low = _mm256_madd_epi16(_mm256_unpacklo_epi16(tHigh, y), gains);
+        const __m256i high = _mm256_madd_epi16(_mm256_unpackhi_epi16(tHigh, y), gains);
+        const __m256i v = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(low, offset), 22),
+                                             _mm256_srai_epi32(_mm256_add_epi32(high, offset), 22));
+        return _mm256_min_epi16(v, _mm256_set1_epi16(127));
+    }
+    PLAYER_AVX2 static __m256i fromPlain(__m256i v) { return _mm256_sub_epi16(v, _mm256_set1_epi16(128)); }
+    PLAYER_AVX2 static __m128i fromPlain(__m128i v) { return PackedRadial14::fromPlain(v); }
+    PLAYER_AVX2 static __m256i pack(__m256i low, __m256i high)
+    {
+        return _mm256_xor_si256(_mm256_packs_epi16(low, high), _mm256_set1_epi8(static_cast<char>(0x80)));
+    }
+};
+
+template <GainRange Range>
+struct Wide<PackedRadial8<Range>> {
+    static constexpr int kBias = 0;
+    __m256i selfHalf;
+    __m256i prevGain;
+    PLAYER_AVX2 explicit Wide(const PackedRadial8<Range>& narrow)
+        : selfHalf(_mm256_broadcastsi128_si256(narrow.selfHalf)),
+          prevGain(_mm256_broadcastsi128_si256(narrow.prevGain))
+    {
+    }
+    PLAYER_AVX2 static __m256i minU16(__m256i x, __m256i limit)
+    {
+        return _mm256_sub_epi16(x, _mm256_subs_epu16(x, limit));
+    }
+    PLAYER_AVX2 __m256i operator()(__m256i a, __m256i d, __m256i dHigh, __m256i tHigh, __m256i m) const
+    {
+        const __m256i p2 = _mm256_and_si256(wideMix(a, d, dHigh, m), _mm256_set1_epi16(-2));
+        __m256i q;
+        if constexpr (Range == GainRange::UpTo256)
+            q = _mm256_mulhi_epu16(p2, prevGain);
+        else if constexpr (Range == GainRange::Below512)
+            q = minU16(_mm256_mulhi_epu16(p2, prevGain), _mm256_set1_epi16(32767));
+        else
+            q = minU16(p2, _mm256_set1_epi16(32767));
+        if constexpr (Range != GainRange::Is512)
+            q = _mm256_adds_epi16(_mm256_mulhi_epu16(tHigh, selfHalf), q);
+        return _mm256_srli_epi16(q, 7);
+    }
+    PLAYER_AVX2 static __m256i fromPlain(__m256i v) { return v; }
+    PLAYER_AVX2 static __m128i fromPlain(__m128i v) { return v; }
+    PLAYER_AVX2 static __m256i pack(__m256i low, __m256i high) { return _mm256_packus_epi16(low, high); }
+};
+
+// Two pixels (rows r and r + 4 of one word) into the low 64 bits of each
+// half: rows r, r + 4 in the low half and r + 8, r + 12 in the high one.
+PLAYER_AVX2 inline __m256i gatherRows(uint32_t* const* row, int r, int x)
+{
+    const __m128i low = _mm_unpacklo_epi32(Simd::load1(row[r] + x), Simd::load1(row[r + 4] + x));
+    const __m128i high = _mm_unpacklo_epi32(Simd::load1(row[r + 8] + x), Simd::load1(row[r + 12] + x));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+PLAYER_AVX2 inline __m256i widenLow256(__m256i v)
+{
+    return _mm256_unpacklo_epi8(v, _mm256_setzero_si256());
+}
+
+PLAYER_AVX2 inline __m256i widenLowShifted256(__m256i v)
+{
+    return _mm256_unpacklo_epi8(_mm256_setzero_si256(), v);
+}
+
+PLAYER_AVX2 inline __m256i widenHighShifted256(__m256i v)
+{
+    return _mm256_unpackhi_epi8(_mm256_setzero_si256(), v);
+}
+
+// The pixels of register r's rows r, r + 4, r + 8, r + 12 from a pack of the
+// register with itself (rows r, r + 4 in words 0, 1 of each half), for the
+// rows below limit.
+PLAYER_AVX2 inline void storeColumn(uint32_t* const* row, int r, int x, int limit, __m256i packed)
+{
+    const __m128i low = _mm256_castsi256_si128(packed);
+    const __m128i high = _mm256_extracti128_si256(packed, 1);
+    if (r < limit)
+        Simd::store1(row[r] + x, low);
+    if (r + 4 < limit)
+        Simd::store1(row[r + 4] + x, _mm_srli_si128(low, 4));
+    if (r + 8 < limit)
+        Simd::store1(row[r + 8] + x, high);
+    if (r + 12 < limit)
+        Simd::store1(row[r + 12] + x, _mm_srli_si128(high, 4));
+}
+
+// One column step: t[p] the pixels (t ^ 0x80) << 8 of register p's rows,
+// aboveLast the row above the strip at the column before (low 64 bits).
+template <class Kernel>
+PLAYER_AVX2 inline void wideColumn(__m256i* state, const __m256i* t, __m128i aboveLast, const uint64_t* weights,
+                                   const Kernel& kernel)
+{
+    const __m256i moved = _mm256_permute4x64_epi64(state[3], _MM_SHUFFLE(2, 1, 0, 3));
+    const __m256i d0 = _mm256_blend_epi32(moved, _mm256_castsi128_si256(aboveLast), 0x03);
+    const auto* w = reinterpret_cast<const __m256i*>(weights);
+    state[3] = kernel(state[3], state[2], _mm256_slli_epi16(state[2], 8), t[3], _mm256_loadu_si256(w + 3));
+    state[2] = kernel(state[2], state[1], _mm256_slli_epi16(state[1], 8), t[2], _mm256_loadu_si256(w + 2));
+    state[1] = kernel(state[1], state[0], _mm256_slli_epi16(state[0], 8), t[1], _mm256_loadu_si256(w + 1));
+    state[0] = kernel(state[0], d0, _mm256_slli_epi16(d0, 8), t[0], _mm256_loadu_si256(w));
+}
+
+PLAYER_AVX2 inline __m256i load8(const uint32_t* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Entries 0 and 1 in the low half and 4, 5 in the high one.
+PLAYER_AVX2 inline __m256i weightPairs(const uint64_t* entries)
+{
+    const auto* w = reinterpret_cast<const __m128i*>(entries);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(w)), _mm_loadu_si128(w + 2), 1);
+}
+
+// Columns dx .. end - 1 of a row below the diagonal (dx >= 1, so that every
+// diagonal neighbour lies in the quadrant), eight pixels a step from the
+// finished row before, as belowQuad does four; weights is the row's run of
+// m_pRowWeights. Returns the first column not done.
+template <int StepX, class Narrow>
+PLAYER_AVX2 int rowWide(uint32_t* row, const uint32_t* closer, const uint64_t* weights, int firstX, int dx, int end,
+                        const Narrow& narrow)
+{
+    using Kernel = Wide<Narrow>;
+    const Kernel kernel(narrow);
+    const __m256i bias = _mm256_set1_epi8(static_cast<char>(Kernel::kBias));
+    for (; dx + 8 <= end; dx += 8) {
+        // On the left the eight words hold dx + 7 down to dx.
+        const int octX = StepX > 0 ? firstX + dx : firstX - dx - 7;
+        const __m256i a = load8(closer + octX);
+        const __m256i d = load8(closer + octX - StepX);
+        const __m256i t = _mm256_xor_si256(load8(row + octX), bias);
+        const __m256i dBiased = _mm256_xor_si256(d, bias);
+        // Words 0, 1 | 4, 5 and 2, 3 | 6, 7, as the widening takes them.
+        __m256i mLow;
+        __m256i mHigh;
+        if constexpr (StepX > 0) {
+            mLow = weightPairs(weights + dx);
+            mHigh = weightPairs(weights + dx + 2);
+        } else {
+            mLow = _mm256_permute4x64_epi64(weightPairs(weights + dx + 2), _MM_SHUFFLE(0, 1, 2, 3));
+            mHigh = _mm256_permute4x64_epi64(weightPairs(weights + dx), _MM_SHUFFLE(0, 1, 2, 3));
+        }
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i r0 = kernel(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(d, zero),
+                                  _mm256_unpacklo_epi8(zero, dBiased), _mm256_unpacklo_epi8(zero, t), mLow);
+        const __m256i r1 = kernel(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(d, zero),
+                                  _mm256_unpackhi_epi8(zero, dBiased), _mm256_unpackhi_epi8(zero, t), mHigh);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + octX), Kernel::pack(r0, r1));
+    }
+    return dx;
+}
+
+template <int StepX, class Narrow>
+PLAYER_AVX2 void stripColumnsWide(const StripView<K>& view, const uint64_t* quadWeights, const Narrow& narrow,
+                                  int dx, int end, int limit)
+{
+    using Kernel = Wide<Narrow>;
+    constexpr int P = 4;
+    const Kernel kernel(narrow);
+    uint32_t* row[K];
+    for (int i = 0; i < K; ++i)
+        row[i] = view.row[i];
+    const uint32_t* const above = view.above;
+    const uint64_t* const weights = quadWeights + view.dy0;
+    const size_t weightStride = view.weightStride;
+    const int firstX = view.firstX;
+    const __m256i bias = _mm256_set1_epi8(static_cast<char>(Kernel::kBias));
+    __m256i state[P];
+
+    for (int p = 0; p < P; ++p)
+        state[p] = Kernel::fromPlain(widenLow256(gatherRows(row, p, firstX + StepX * (dx - 1))));
+
+    for (; dx + 4 <= end; dx += 4) {
+        const int quadX = StepX > 0 ? firstX + dx : firstX - dx - 3;
+        // t[j][p]: word j of the four columns, rows of register p.
+        __m256i t[4][P];
+        for (int p = 0; p < P; ++p) {
+            const __m256i r08 = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(Simd::load(row[p] + quadX)), Simd::load(row[p + 8] + quadX), 1);
+            const __m256i r4c = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(Simd::load(row[p + 4] + quadX)), Simd::load(row[p + 12] + quadX), 1);
+            const __m256i a = _mm256_xor_si256(r08, bias);
+            const __m256i b = _mm256_xor_si256(r4c, bias);
+            const __m256i low = _mm256_unpacklo_epi32(a, b);
+            const __m256i high = _mm256_unpackhi_epi32(a, b);
+            t[0][p] = widenLowShifted256(low);
+            t[1][p] = widenHighShifted256(low);
+            t[2][p] = widenLowShifted256(high);
+            t[3][p] = widenHighShifted256(high);
+        }
+        __m128i aboveLow = _mm_setzero_si128();
+        __m128i aboveHigh = _mm_setzero_si128();
+        if (above) {
+            const __m128i a = Simd::load(above + quadX - StepX);
+            aboveLow = Kernel::fromPlain(Simd::widenLow(a));
+            aboveHigh = Kernel::fromPlain(Simd::widenHigh(a));
+        }
+        __m256i out[4][P];
+        for (int k = 0; k < 4; ++k) {
+            const int j = StepX > 0 ? k : 3 - k;
+            const __m128i half = j < 2 ? aboveLow : aboveHigh;
+            wideColumn(state, t[j], j % 2 == 0 ? half : _mm_unpackhi_epi64(half, half),
+                       weights + static_cast<size_t>(dx + k) * weightStride, kernel);
+            for (int p = 0; p < P; ++p)
+                out[j][p] = state[p];
+        }
+        // Per half, words 0..3 of row p (or p + 8) and of row p + 4 (p + 12).
+        for (int p = 0; p < P; ++p) {
+            const __m256 low = _mm256_castsi256_ps(Kernel::pack(out[0][p], out[1][p]));
+            const __m256 high = _mm256_castsi256_ps(Kernel::pack(out[2][p], out[3][p]));
+            const __m256i rows0 = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+            const __m256i rows4 = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+            if (p < limit)
+                Simd::store(row[p] + quadX, _mm256_castsi256_si128(rows0));
+            if (p + 4 < limit)
+                Simd::store(row[p + 4] + quadX, _mm256_castsi256_si128(rows4));
+            if (p + 8 < limit)
+                Simd::store(row[p + 8] + quadX, _mm256_extracti128_si256(rows0, 1));
+            if (p + 12 < limit)
+                Simd::store(row[p + 12] + quadX, _mm256_extracti128_si256(rows4, 1));
+        }
+    }
+    for (; dx < end; ++dx) {
+        const int x = firstX + StepX * dx;
+        __m256i t[P];
+        for (int p = 0; p < P; ++p)
+            t[p] = widenLowShifted256(_mm256_xor_si256(gatherRows(row, p, x), bias));
+        const __m128i aboveLast =
+            above ? Kernel::fromPlain(Simd::widenLow(Simd::load1(above + x - StepX)))
+                  : _mm_setzero_si128();
+        wideColumn(state, t, aboveLast, weights + static_cast<size_t>(dx) * weightStride, kernel);
+        for (int p = 0; p < P; ++p)
+            storeColumn(row, p, x, limit, Kernel::pack(state[p], state[p]));
+    }
+}
+#endif
 }  // namespace
 
 // The same quadrant in another order. A pixel with dx <= dy (on or below
@@ -581,6 +882,16 @@ void FxRadial::applyQuadrantFast(int stepY, const Kernel& kernel)
     // Row dy >= 1, columns 0 .. end - 1, all on or below the diagonal.
     auto belowDiagonal = [&](int dy, int end) {
         int dx = 0;
+#if PLAYER_RADIAL_AVX2
+        if constexpr (!std::is_same_v<Kernel, PackedRadial14Whole>) {
+            if (m_wide && end >= 12) {
+                __m128i before;
+                Simd::store(rowAt(dy) + quadOf(0), belowQuad(dy, 0, before));
+                dx = rowWide<StepX>(rowAt(dy), rowAt(dy - 1), rowWeights + static_cast<size_t>(dy) * weightStride,
+                                    firstX, 4, end, kernel);
+            }
+        }
+#endif
         for (; dx + 4 <= end; dx += 4) {
             __m128i before;
             const __m128i r = belowQuad(dy, dx, before);
@@ -659,6 +970,14 @@ void FxRadial::applyQuadrantFast(int stepY, const Kernel& kernel)
     int stripRows = 0;
     int dy0 = 0;
     auto columns4 = [&](int dx, int end, int limit) {
+#if PLAYER_RADIAL_AVX2
+        if constexpr (!std::is_same_v<Kernel, PackedRadial14Whole>) {
+            if (m_wide) {
+                stripColumnsWide<StepX>(strip, m_pQuadWeights, kernel, dx, end, limit);
+                return;
+            }
+        }
+#endif
         stripColumns<StepX>(strip, kernel, dx, end, limit);
     };
 

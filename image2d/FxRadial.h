@@ -27,6 +27,11 @@ public:
     // match byte for byte.
     void applyReference();
 
+    // The packed pass uses 256-bit registers where the processor has them,
+    // unless this turns them off; the bytes are the same either way.
+    void setWideRegisters(bool on);
+    bool usesWideRegisters() const { return m_wide; }
+
     int getWidth() const { return m_width; }
     int getHeight() const { return m_height; }
     CImage32* getScreen() const { return m_pScreen; }
@@ -65,6 +70,11 @@ private:
     // above the diagonal eight rows apart are two entries in a row.
     uint64_t* m_pRowWeights = nullptr;
     uint64_t* m_pColumnWeights = nullptr;
+    // For the 256-bit pass: each run of 16 in the order 0, 4, 8, 12, 1, 5,
+    // ... 15, four pixels of a column four rows apart in a row. Made only
+    // when the processor has the registers.
+    uint64_t* m_pQuadWeights = nullptr;
+    bool m_wide = false;
     size_t m_weightStride = 0;
     float m_strength = 0.9f;
     float m_brightness = 0.08f;

@@ -34,10 +34,11 @@ void runBlurRowDivide(CImage32& image, const FastPathParams& p)
         blur.blurRowDivideReference(p.row);
 }
 
-template <bool Fast>
+template <bool Fast, bool Wide = true>
 void runRadial(CImage32& image, const FastPathParams& p)
 {
     FxRadial radial(image.getWidth(), image.getHeight());
+    radial.setWideRegisters(Wide);
     radial.setScreen(&image);
     radial.setStrength(p.strength);
     radial.setBrightness(p.brightness);
@@ -88,6 +89,8 @@ constexpr FastPathEntry kFastPaths[] = {
     {"FxHVBlur", &runHVBlur<true>, &runHVBlur<false>},
     {"FxHVBlur.blurRowDivide", &runBlurRowDivide<true>, &runBlurRowDivide<false>},
     {"FxRadial", &runRadial<true>, &runRadial<false>},
+    // The 128-bit pass, where the processor would run wider registers.
+    {"FxRadial.narrow", &runRadial<true, false>, &runRadial<false>},
     {"FxEmboss", &runEmboss<true>, &runEmboss<false>},
 };
 

@@ -55,11 +55,13 @@ const Gains kGains[] = {
     {0, 0.0f, 0.0f},  {0, 1.0f, 0.0f}, {0, 0.99f, 1.0f}, {0, 0.37f, 0.61f},
 };
 
-void expectSame(int width, int height, float cx, float cy, const Gains& g, bool white)
+// The fast pass with the processor's wider registers (where it has them)
+// and with the 128-bit ones.
+void expectSame(int width, int height, float cx, float cy, const Gains& g, bool white, bool wide)
 {
     SCOPED_TRACE(testing::Message() << width << "x" << height << " centre " << cx << "," << cy << " mode " << g.mode
                                     << " strength " << g.strength << " brightness " << g.brightness
-                                    << (white ? " white" : " random"));
+                                    << (white ? " white" : " random") << (wide ? " wide" : " narrow"));
     const std::vector<uint32_t> picture = randomPicture(static_cast<size_t>(width) * height, white);
     CImage32Buffered fast(width, height);
     CImage32Buffered reference(width, height);
@@ -72,6 +74,7 @@ void expectSame(int width, int height, float cx, float cy, const Gains& g, bool 
         radial.setBrightness(g.brightness);
         radial.setCenter(cx, cy);
         radial.m_mode = g.mode;
+        radial.setWideRegisters(wide);
         // Twice, so that the second pass starts from blurred pixels.
         for (int pass = 0; pass < 2; ++pass) {
             if (image == &fast)
@@ -106,7 +109,8 @@ TEST(FxRadialFast, BandAndTileEdges)
                                     {w - 3, 3},     {0, h / 2}, {w / 2, 0},     {w - 1, 0}, {5, 6}};
         for (const auto& c : centres)
             for (const Gains& g : kGains)
-                expectSame(s.width, s.height, c[0], c[1], g, Random::next() % 2 == 0);
+                for (bool wide : {true, false})
+                    expectSame(s.width, s.height, c[0], c[1], g, Random::next() % 2 == 0, wide);
     }
 }
 
@@ -116,5 +120,20 @@ TEST(FxRadialFast, FrameAtEveryGainEnd)
     const float centres[][2] = {{256, 128}, {3, 250}, {509, 2}, {130, 77}};
     for (const Gains& g : kGains)
         for (const auto& c : centres)
-            expectSame(512, 256, c[0], c[1], g, g.mode == 0);
+            for (bool wide : {true, false})
+                expectSame(512, 256, c[0], c[1], g, g.mode == 0, wide);
+}
+
+TEST(FxRadialFast, WideRegistersOnlyWhereTheProcessorHasThem)
+{
+    FxRadial radial(64, 32);
+    const bool wide = radial.usesWideRegisters();
+    radial.setWideRegisters(false);
+    EXPECT_FALSE(radial.usesWideRegisters());
+    radial.setWideRegisters(true);
+    EXPECT_EQ(radial.usesWideRegisters(), wide);
+    // A filter without pixels has no tables, so nothing to run wide.
+    FxRadial empty(0, 0);
+    empty.setWideRegisters(true);
+    EXPECT_FALSE(empty.usesWideRegisters());
 }
