@@ -2,7 +2,8 @@
 // each from one loop template over a per-pixel operation, and blitBlend,
 // which picks one from a blend mode, an alpha map and an opacity. Every
 // operation has a portable one-pixel form, the reference, and a four-pixel
-// packed form that must give the same bytes.
+// packed form that must give the same bytes (the add and subtract also an
+// eight-pixel one, where the processor has 256-bit registers).
 #include "image2d/BlitTable.h"
 #include "image2d/PixelMath.h"
 #include "image2d/SimdPixel.h"
@@ -10,6 +11,12 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+
+#if PLAYER_SIMD_SSE2 && defined(__x86_64__) && defined(__GNUC__)
+#define PLAYER_BLIT_AVX2 1
+#include <immintrin.h>
+#define PLAYER_AVX2 __attribute__((target("avx2")))
+#endif
 
 namespace {
 
@@ -82,6 +89,9 @@ struct OpTransAdd {
 #if PLAYER_SIMD_SSE2
     static __m128i apply4(__m128i d, __m128i s, __m128i, __m128i) { return _mm_adds_epu8(d, s); }
 #endif
+#if PLAYER_BLIT_AVX2
+    PLAYER_AVX2 static __m256i apply8(__m256i d, __m256i s) { return _mm256_adds_epu8(d, s); }
+#endif
 };
 
 struct OpAlphaTransAdd {
@@ -123,6 +133,9 @@ struct OpTransSub {
     static uint32_t apply(uint32_t d, uint32_t s, uint32_t) { return PixelMath::subSaturate(d, s); }
 #if PLAYER_SIMD_SSE2
     static __m128i apply4(__m128i d, __m128i s, __m128i, __m128i) { return _mm_subs_epu8(d, s); }
+#endif
+#if PLAYER_BLIT_AVX2
+    PLAYER_AVX2 static __m256i apply8(__m256i d, __m256i s) { return _mm256_subs_epu8(d, s); }
 #endif
 };
 
@@ -172,6 +185,39 @@ void referenceLoop(uint32_t* d, const uint32_t* s, const uint32_t* m, size_t n, 
     }
 }
 
+#if PLAYER_BLIT_AVX2
+// The saturating add and subtract are bound by memory, which 256-bit loads
+// and stores reach sooner; used where the processor has them, as decided at
+// the first blit.
+template <class Op>
+concept HasWideForm = requires(__m256i v) { Op::apply8(v, v); };
+
+bool hasWideRegisters()
+{
+    static const bool wide = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return wide;
+}
+
+// Sixteen pixels a step; returns how many were done.
+template <class Op>
+PLAYER_AVX2 size_t wideLoop(uint32_t* d, const uint32_t* s, size_t n)
+{
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        auto* dv = reinterpret_cast<__m256i*>(d + i);
+        const auto* sv = reinterpret_cast<const __m256i*>(s + i);
+        const __m256i r0 = Op::apply8(_mm256_loadu_si256(dv), _mm256_loadu_si256(sv));
+        const __m256i r1 = Op::apply8(_mm256_loadu_si256(dv + 1), _mm256_loadu_si256(sv + 1));
+        _mm256_storeu_si256(dv, r0);
+        _mm256_storeu_si256(dv + 1, r1);
+    }
+    return i;
+}
+#endif
+
 // Sixteen pixels a step, then four, and the last one to three pixels go
 // through the one-pixel form. Source or map may be the
 // destination itself (each pixel is read before it is written), but not a
@@ -188,6 +234,12 @@ void fastLoop(uint32_t* d, const uint32_t* s, const uint32_t* m, size_t n, uint3
         return;
     }
     size_t i = 0;
+#if PLAYER_BLIT_AVX2
+    if constexpr (HasWideForm<Op>) {
+        if (hasWideRegisters())
+            i = wideLoop<Op>(d, s, n);
+    }
+#endif
 #if PLAYER_SIMD_SSE2
     const __m128i weight = _mm_set1_epi16(static_cast<short>(w));
     const __m128i rest = _mm_set1_epi16(static_cast<short>(255 - w));
