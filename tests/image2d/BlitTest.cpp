@@ -6,6 +6,8 @@
 #include "image2d/BlitTable.h"
 #include "image2d/CImage32.h"
 
+#include "support/RandomPictures.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,27 +21,7 @@
 
 namespace {
 
-std::vector<uint32_t> pixelsOf(const CImage32& image)
-{
-    const uint32_t* p = image.getPixels();
-    return std::vector<uint32_t>(p, p + image.pixelCount());
-}
-
-// Bytes biased towards the ends, where saturation and rounding go wrong.
-uint32_t randomByte()
-{
-    int pick = Random::next() % 4;
-    if (pick == 0)
-        return 0x00u;
-    if (pick == 1)
-        return 0xFFu;
-    return static_cast<uint32_t>(Random::next() & 0xFF);
-}
-
-uint32_t randomPixel()
-{
-    return randomByte() | (randomByte() << 8) | (randomByte() << 16) | (randomByte() << 24);
-}
+using namespace testdata;
 
 void randomFill(CImage32& image)
 {

@@ -7,6 +7,7 @@
 #include "image2d/BlitTable.h"
 #include "image2d/CImage32.h"
 #include "image2d/SimdTable.h"
+#include "support/RandomPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -18,60 +19,7 @@
 
 namespace {
 
-std::vector<uint32_t> pixelsOf(const CImage32& image)
-{
-    const uint32_t* p = image.getPixels();
-    return std::vector<uint32_t>(p, p + image.pixelCount());
-}
-
-void setPixels(CImage32& image, const std::vector<uint32_t>& values)
-{
-    std::copy(values.begin(), values.end(), image.getPixels());
-}
-
-// Saturation, the ends of the weighted products and the sign of the sums go
-// wrong at 0x00 and 0xFF, so half the bytes are one of the two.
-uint32_t randomByte()
-{
-    switch (Random::next() % 4) {
-    case 0:
-        return 0x00u;
-    case 1:
-        return 0xFFu;
-    default:
-        return static_cast<uint32_t>(Random::next() & 0xFF);
-    }
-}
-
-uint32_t randomPixel()
-{
-    return randomByte() | (randomByte() << 8) | (randomByte() << 16) | (randomByte() << 24);
-}
-
-// Mostly one colour with a random pixel in eight.
-std::vector<uint32_t> speckledPicture(size_t count, uint32_t flat)
-{
-    std::vector<uint32_t> pixels(count);
-    for (uint32_t& p : pixels)
-        p = Random::next() % 8 ? flat : randomPixel();
-    return pixels;
-}
-
-// Some pictures are flat areas of one colour, where running sums stay at
-// their extremes longest (all 0xFF is the largest sum a blur can see).
-std::vector<uint32_t> randomPicture(size_t count)
-{
-    int style = Random::next() % 3;
-    uint32_t flat = Random::next() % 2 ? 0xFFFFFFFFu : randomPixel();
-    if (style == 0)
-        return std::vector<uint32_t>(count, flat);
-    if (style == 1)
-        return speckledPicture(count, flat);
-    std::vector<uint32_t> pixels(count);
-    for (uint32_t& p : pixels)
-        p = randomPixel();
-    return pixels;
-}
+using namespace testdata;
 
 float randomUnit()
 {

@@ -6,24 +6,14 @@
 #include "image2d/CImage32.h"
 #include "image2d/FxRadial.h"
 
+#include "support/RandomPictures.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
 namespace {
-
-uint32_t randomByte()
-{
-    switch (Random::next() % 4) {
-    case 0:
-        return 0x00u;
-    case 1:
-        return 0xFFu;
-    default:
-        return static_cast<uint32_t>(Random::next() & 0xFF);
-    }
-}
 
 // Flat white with one random pixel in four, or random all over: white keeps
 // the sums at their ends, where clamps and saturations decide.
@@ -34,7 +24,7 @@ std::vector<uint32_t> randomPicture(size_t count, bool white)
         if (white && Random::next() % 4 != 0)
             p = 0xFFFFFFFFu;
         else
-            p = randomByte() | (randomByte() << 8) | (randomByte() << 16) | (randomByte() << 24);
+            p = testdata::randomPixel();
     }
     return pixels;
 }

@@ -8,6 +8,8 @@
 #include "image2d/RotationSpans.h"
 #include "image2d/ZoomLoops.h"
 
+#include "support/RandomPictures.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,48 +19,10 @@
 
 namespace {
 
-std::vector<uint32_t> pixelsOf(const CImage32& image)
-{
-    const uint32_t* p = image.getPixels();
-    return std::vector<uint32_t>(p, p + image.pixelCount());
-}
-
-void setPixels(CImage32& image, const std::vector<uint32_t>& values)
-{
-    std::copy(values.begin(), values.end(), image.getPixels());
-}
-
-uint32_t randomByte()
-{
-    switch (Random::next() % 4) {
-    case 0:
-        return 0x00u;
-    case 1:
-        return 0xFFu;
-    default:
-        return static_cast<uint32_t>(Random::next() & 0xFF);
-    }
-}
-
-uint32_t randomPixel()
-{
-    return randomByte() | (randomByte() << 8) | (randomByte() << 16) | (randomByte() << 24);
-}
+using namespace testdata;
 
 uint32_t randomWord() { return static_cast<uint32_t>(Random::next()) | (static_cast<uint32_t>(Random::next()) << 15) |
                                (static_cast<uint32_t>(Random::next()) << 30); }
-
-// A flat colour, a flat colour speckled one pixel in eight, or noise.
-std::vector<uint32_t> randomPicture(size_t count)
-{
-    int style = Random::next() % 3;
-    uint32_t flat = Random::next() % 2 ? 0xFFFFFFFFu : randomPixel();
-    std::vector<uint32_t> pixels(count, flat);
-    for (uint32_t& p : pixels)
-        if (style == 2 || (style == 1 && Random::next() % 8 == 0))
-            p = randomPixel();
-    return pixels;
-}
 
 void fillRandom(CImage32& image) { setPixels(image, randomPicture(image.pixelCount())); }
 
