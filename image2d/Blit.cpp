@@ -2,8 +2,8 @@
 // each from one loop template over a per-pixel operation, and blitBlend,
 // which picks one from a blend mode, an alpha map and an opacity. Every
 // operation has a portable one-pixel form, the reference, and a four-pixel
-// packed form that must give the same bytes (the add and subtract also an
-// eight-pixel one, where the processor has 256-bit registers).
+// packed form that must give the same bytes (the average, add and subtract
+// also an eight-pixel one, where the processor has 256-bit registers).
 #include "image2d/BlitTable.h"
 #include "image2d/PixelMath.h"
 #include "image2d/SimdPixel.h"
@@ -41,6 +41,14 @@ struct OpTransDiv {
     static uint32_t apply(uint32_t d, uint32_t s, uint32_t) { return PixelMath::average(d, s); }
 #if PLAYER_SIMD_SSE2
     static __m128i apply4(__m128i d, __m128i s, __m128i, __m128i) { return Simd::average(d, s); }
+#endif
+#if PLAYER_BLIT_AVX2
+    PLAYER_AVX2 static __m256i apply8(__m256i d, __m256i s)
+    {
+        const __m256i low7 = _mm256_set1_epi8(0x7F);
+        return _mm256_add_epi8(_mm256_and_si256(_mm256_srli_epi16(d, 1), low7),
+                               _mm256_and_si256(_mm256_srli_epi16(s, 1), low7));
+    }
 #endif
 };
 
@@ -186,8 +194,8 @@ void referenceLoop(uint32_t* d, const uint32_t* s, const uint32_t* m, size_t n, 
 }
 
 #if PLAYER_BLIT_AVX2
-// The saturating add and subtract are bound by memory, which 256-bit loads
-// and stores reach sooner; used where the processor has them, as decided at
+// The average, saturating add and subtract are bound by memory, which 256-bit
+// loads and stores reach sooner; used where the processor has them, as decided at
 // the first blit.
 template <class Op>
 concept HasWideForm = requires(__m256i v) { Op::apply8(v, v); };
