@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -423,8 +424,14 @@ public:
             // CPU time per iteration in nanoseconds, whatever the display
             // unit: on a shared machine it leaves out the time the process
             // waited for its core.
+            // With repetitions the fastest is kept: the speed of a shared
+            // machine drifts, and interleaved repetitions give each routine
+            // and its pixman counterpart the same chances.
             double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-            m_nsPerPixel[run.benchmark_name()] = seconds * 1e9 / static_cast<double>(kPixels);
+            const double ns = seconds * 1e9 / static_cast<double>(kPixels);
+            auto [it, first] = m_nsPerPixel.emplace(run.benchmark_name(), ns);
+            if (!first)
+                it->second = std::min(it->second, ns);
         }
         ConsoleReporter::ReportRuns(runs);
     }
