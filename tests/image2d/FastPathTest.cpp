@@ -7,6 +7,7 @@
 #include "image2d/BlitTable.h"
 #include "image2d/CImage32.h"
 #include "image2d/SimdTable.h"
+#include "support/BothWays.h"
 #include "support/RandomPictures.h"
 
 #include <gtest/gtest.h>
@@ -34,30 +35,6 @@ struct Shape {
 
 const Shape kShapes[] = {{1, 1}, {2, 3}, {3, 2}, {5, 7}, {8, 1}, {17, 9}, {30, 11}, {63, 4}, {64, 64}, {131, 37},
                          {512, 12}, {513, 5}};
-
-// Both forms on copies of one picture, then the bytes and the messages.
-template <class Run>
-void expectSameBothWays(const Shape& shape, const std::vector<uint32_t>& picture, Run run)
-{
-    CImage32Buffered fast(shape.width, shape.height);
-    CImage32Buffered reference(shape.width, shape.height);
-    setPixels(fast, picture);
-    setPixels(reference, picture);
-    std::vector<std::string> fastTexts;
-    std::vector<std::string> referenceTexts;
-    {
-        RecordingSink sink;
-        run(fast, true);
-        fastTexts = sink.texts();
-    }
-    {
-        RecordingSink sink;
-        run(reference, false);
-        referenceTexts = sink.texts();
-    }
-    ASSERT_EQ(pixelsOf(fast), pixelsOf(reference));
-    EXPECT_EQ(fastTexts, referenceTexts);
-}
 
 FastPathParams randomParams(const Shape& shape)
 {

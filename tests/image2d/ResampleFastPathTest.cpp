@@ -7,7 +7,7 @@
 #include "image2d/CImage32.h"
 #include "image2d/RotationSpans.h"
 #include "image2d/ZoomLoops.h"
-
+#include "support/BothWays.h"
 #include "support/RandomPictures.h"
 
 #include <gtest/gtest.h>
@@ -98,31 +98,6 @@ uint32_t randomZ()
 {
     const uint32_t ends[] = {0u, 1u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
     return Random::next() % 2 ? ends[Random::next() % std::size(ends)] : randomWord();
-}
-
-// Runs fast and reference on two copies of one destination and compares the
-// bytes and the messages. draw(destination, fast) does the drawing.
-template <class Draw>
-void expectSameBothWays(const Shape& shape, const std::vector<uint32_t>& picture, Draw draw)
-{
-    CImage32Buffered fast(shape.width, shape.height);
-    CImage32Buffered reference(shape.width, shape.height);
-    setPixels(fast, picture);
-    setPixels(reference, picture);
-    std::vector<std::string> fastTexts;
-    std::vector<std::string> referenceTexts;
-    {
-        RecordingSink sink;
-        draw(fast, true);
-        fastTexts = sink.texts();
-    }
-    {
-        RecordingSink sink;
-        draw(reference, false);
-        referenceTexts = sink.texts();
-    }
-    ASSERT_EQ(pixelsOf(fast), pixelsOf(reference));
-    EXPECT_EQ(fastTexts, referenceTexts);
 }
 
 }  // namespace
