@@ -7,6 +7,7 @@
 #include "effectctl/KECXControllerEffectColor.h"
 #include "effectctl/KECXControllerManager.h"
 #include "effectctl/KECXControllerMixBlit.h"
+#include "support/ExpressionController.h"
 #include "support/KecxBuilder.h"
 
 #include <gtest/gtest.h>
@@ -266,29 +267,10 @@ TEST(KECXControllerFile, SaveWritesTheLayoutLoadReads)
 
 // --- labels ---
 
-namespace {
-
-// A controller of the given expressions, set up.
-struct Expressions {
-    KECXControllerMixBlit controller;
-    explicit Expressions(const std::vector<std::string>& expressions)
-    {
-        for (const std::string& e : expressions) {
-            auto* record = new KECXParamRecord;
-            record->m_key = "Opacity";
-            record->m_expression = e.c_str();
-            controller.addParam(record);
-        }
-        controller.setupExpressions();
-    }
-};
-
-}  // namespace
-
 TEST(KECXControllerLabels, ExternalNamesComeInOrderWithoutRepeats)
 {
     RecordingSink sink;
-    Expressions s({"a + time1", "a * b"});
+    ExpressionController s({"a + time1", "a * b"});
     EXPECT_EQ(externalNames(s.controller), (std::vector<std::string>{"a", "b"}));
     // Both labels a read one float, the one external a is evaluated into.
     const MathExpression* first = s.controller.getExpression(0);
@@ -328,7 +310,7 @@ private:
 TEST(KECXControllerLabels, EachNameIsAskedOnceAtTime1AndReadByAllItsLabels)
 {
     RecordingSink sink;
-    Expressions s({"a + time1", "a * b", "b - a - a"});
+    ExpressionController s({"a + time1", "a * b", "b - a - a"});
     FixedController a(2.0f);
     FixedController b(5.0f);
     ASSERT_EQ(externalNames(s.controller), (std::vector<std::string>{"a", "b"}));
@@ -365,7 +347,7 @@ TEST(KECXControllerLabels, LabelCaseCountsAndRepeatsAcrossExpressionsAreKeptOnce
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expressions[0]);
         RecordingSink sink;
-        Expressions s(c.expressions);
+        ExpressionController s(c.expressions);
         EXPECT_EQ(externalNames(s.controller), c.names);
     }
 }
@@ -374,7 +356,7 @@ TEST(KECXControllerLabels, TimesAreReadAtEveryEvaluation)
 {
     RecordingSink sink;
     // No precedence, right to left: time2 - time1 * 0.5 is time2 - (time1 * 0.5).
-    Expressions s({"time1", "time2 - time1 * 0.5", "( time2 - time1 ) / 1000"});
+    ExpressionController s({"time1", "time2 - time1 * 0.5", "( time2 - time1 ) / 1000"});
     s.controller.prepareExpressions();
     const struct {
         float time1, time2;
@@ -398,7 +380,7 @@ TEST(KECXControllerLabels, TimesAreReadAtEveryEvaluation)
 TEST(KECXControllerLabels, Time1WrittenInOtherCaseIsANameNotTheTime)
 {
     RecordingSink sink;
-    Expressions s({"Time1 + 1"});
+    ExpressionController s({"Time1 + 1"});
     s.controller.prepareExpressions();
     s.controller.m_time1 = 100.0f;
     s.controller.evaluate();
@@ -425,7 +407,7 @@ TEST(KECXControllerLabels, ABrokenExpressionEvaluatesWithoutHarm)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         RecordingSink sink;
-        Expressions s({c.text, "time1 + 1"});
+        ExpressionController s({c.text, "time1 + 1"});
         s.controller.prepareExpressions();
         ASSERT_GE(sink.count(), 1u);
         EXPECT_EQ(sink.messages().back().text, c.warning);

@@ -11,6 +11,7 @@
 #include "image2d/CImage32.h"
 #include "script/ScriptControllerManager.h"
 #include "script/ScriptEngine.h"
+#include "support/ExpressionController.h"
 #include "support/KecxBuilder.h"
 #include "support/ScriptText.h"
 #include "support/TempFolder.h"
@@ -70,21 +71,6 @@ StringC kcxFolder()
     folder += "data\\kcx\\";
     return folder;
 }
-
-// An effect controller of the given expressions, its expressions set up.
-struct EffectController {
-    KECXControllerMixBlit controller;
-    explicit EffectController(const std::vector<std::string>& expressions)
-    {
-        for (const std::string& e : expressions) {
-            auto* record = new KECXParamRecord;
-            record->m_key = "Opacity";
-            record->m_expression = e.c_str();
-            controller.addParam(record);
-        }
-        controller.setupExpressions();
-    }
-};
 
 // A relative mouse that moves by a fixed step at every poll.
 class SteppingMouse : public InputMouseBackend {
@@ -204,7 +190,7 @@ TEST(ScriptControllerManager, BindingReportsEachNameItCannotFind)
     ScriptControllerManager manager;
     manager.load(kcxFolder());
 
-    EffectController effect({"WAVE + time1", "missing * lost - wave", "time2"});
+    ExpressionController effect({"WAVE + time1", "missing * lost - wave", "time2"});
     manager.bind(&effect.controller);
     ASSERT_EQ(effect.controller.getNbExternal(), 4);
     EXPECT_EQ(effect.controller.getExternal(0), manager.find("wave"));
@@ -237,7 +223,7 @@ TEST(ScriptControllerManager, TimesOnlyBindWithoutAWarning)
     TempFolder dir;
     ScriptControllerManager manager;
     manager.load(kcxFolder());
-    EffectController effect({"time1 + time2"});
+    ExpressionController effect({"time1 + time2"});
     manager.bind(&effect.controller);
     EXPECT_EQ(sink.count(), 0u);
     effect.controller.m_time1 = 3.0f;
@@ -253,8 +239,8 @@ TEST(ScriptControllerManager, ASharedControllerIsComputedOncePerFrame)
     writeBytes("data/kcx/ramp.kcx", rampFile());
     ScriptControllerManager manager;
     manager.load(kcxFolder());
-    EffectController first({"ramp"});
-    EffectController second({"RAMP * 2"});
+    ExpressionController first({"ramp"});
+    ExpressionController second({"RAMP * 2"});
     manager.bind(&first.controller);
     manager.bind(&second.controller);
     EXPECT_EQ(sink.count(), 0u);
