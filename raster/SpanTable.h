@@ -1,0 +1,59 @@
+// The span routines as one table: each row names a routine and its
+// depth-tested twin and says what they compute (family, combine, operation,
+// texel fetch, whether the twin writes depth). Templates generate both
+// routines of every row; the fillers, the tests and the benchmarks reach them
+// by name through this table.
+#pragma once
+
+#include "raster/SpanTypes.h"
+
+#include <span>
+#include <string_view>
+
+enum class SpanFamily { Flat, Shade, ShadeAlpha, TexShade, TexPersp, TexAffine, TexColor };
+
+// How a texel meets the family's colour (palette entry or flat colour) before
+// the operation. None: the family has one colour source only.
+enum class SpanCombine { None, Minus, Plus, RevMinus, Mask, AlphaMap, AlphaMapReversed };
+
+// How the source colour meets the target pixel. BlendAlpha, AddAlpha and
+// SubAlpha weight by an interpolated value instead of the opacity; Normal is
+// the alpha map's own weighting; Nothing draws nothing.
+enum class SpanOperation {
+    Copy,
+    Half,
+    Blend,
+    Add,
+    Sub,
+    AddOpacity,
+    SubOpacity,
+    BlendAlpha,
+    AddAlpha,
+    SubAlpha,
+    Normal,
+    Nothing
+};
+
+enum class SpanFetch { None, Nearest, Bilinear, Tiled };
+
+// What the depth-tested twin does besides testing.
+enum class SpanDepth { Tests, Writes };
+
+struct SpanEntry {
+    const char* name;   // the routine without depth test
+    const char* nameZ;  // its depth-tested twin: name + "Z"
+    SpanFamily family;
+    SpanCombine combine;
+    SpanOperation operation;
+    SpanFetch fetch;
+    SpanDepth depth;
+    SpanFn span;
+    SpanFn spanZ;
+};
+
+std::span<const SpanEntry> spanTable();
+
+// The row holding a routine of that name (with or without the Z), or nullptr.
+const SpanEntry* findSpanEntry(std::string_view name);
+// The routine of exactly that name ("spanFlatCopy", "spanFlatCopyZ"), or nullptr.
+SpanFn findSpan(std::string_view name);
