@@ -19,8 +19,13 @@ public:
     // compressed is the flag byte of the final file: 0 raw, else bzip2.
     ChunkFileWriterManager(const char* fileName, uint8_t compressed);
     ChunkFileWriterManager(const StringC& fileName, uint8_t compressed);
-    // Writes the final file; it exists only from here on.
+    // Writes the final file (unless finish did); it exists only from here on.
     ~ChunkFileWriterManager();
+    // Writes the final file now: the tree file is turned into it and renamed
+    // over the final name, so that a link already there is replaced, never
+    // written through. True when the final file was written; later calls do
+    // nothing and give the same answer.
+    bool finish();
     ChunkFileWriterManager(const ChunkFileWriterManager&) = delete;
     ChunkFileWriterManager& operator=(const ChunkFileWriterManager&) = delete;
 
@@ -52,12 +57,14 @@ public:
 
 private:
     void writeBytes(const void* bytes, uint32_t count);
-    void writeFinalFile();
+    bool writeFinalFile();
 
     std::string m_fileName;
     uint8_t m_compressed;
     FILE* m_pTmpFile = nullptr;
     uint32_t m_byteCount = 0;
+    bool m_finished = false;
+    bool m_written = false;
 };
 
 class ChunkFileWriter {
