@@ -117,8 +117,9 @@ void ScriptEngine::readLayerDimensions(ScriptScanner& scanner)
 }
 
 // CONTROLLER, IMAGE, 2D and 3D: "file:" name path; each loads its file at once.
-template <class Ressource>
-static void createRessources(ScriptArray<Ressource>& list, const std::vector<std::string>& lines)
+template <class Ressource, class BeforeLoad>
+static void createRessources(ScriptArray<Ressource>& list, const std::vector<std::string>& lines,
+                             BeforeLoad beforeLoad)
 {
     list.allocate(static_cast<int>(lines.size()));
     for (int i = 0; i < list.size(); ++i) {
@@ -126,8 +127,15 @@ static void createRessources(ScriptArray<Ressource>& list, const std::vector<std
         LineScanner(lines[i]).word(words.key).word(words.w[0]).word(words.w[1]);
         list[i].setName(text(words.w[0]));
         list[i].setPath(text(words.w[1]));
+        beforeLoad(list[i]);
         list[i].load();
     }
+}
+
+template <class Ressource>
+static void createRessources(ScriptArray<Ressource>& list, const std::vector<std::string>& lines)
+{
+    createRessources(list, lines, [](Ressource&) {});
 }
 
 void ScriptEngine::readControllers(ScriptScanner& scanner)
@@ -151,8 +159,14 @@ void ScriptEngine::readControllers(ScriptScanner& scanner)
 void ScriptEngine::readImages(ScriptScanner& scanner)
 {
     std::vector<std::string> lines;
-    if (readSectionLines(scanner, "IMAGE", "file:", MAX_NB_IMAGE, lines))
-        createRessources(m_images, lines);
+    if (!readSectionLines(scanner, "IMAGE", "file:", MAX_NB_IMAGE, lines))
+        return;
+    // A short script can name one large picture on every line; each line
+    // decodes its own copy, so together they draw on one budget.
+    size_t pixelsLeft = MAX_IMAGE_PIXELS;
+    createRessources(m_images, lines, [&](ScriptRessourceImage& image) { image.setPixelBudget(&pixelsLeft); });
+    for (int i = 0; i < m_images.size(); ++i)
+        m_images[i].setPixelBudget(nullptr);
 }
 
 void ScriptEngine::readRessources2D(ScriptScanner& scanner)
