@@ -8,6 +8,7 @@
 #include "script/LineScanner.h"
 #include "script/ScriptScanner.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -93,12 +94,16 @@ void ScriptEngine::loadAnimationControllers()
 {
     m_controllerManager.setWindow(m_window);
     m_controllerManager.setSoundManager(m_pSoundManager.get());
-    // The current directory is the script's folder while it loads.
+    // The current directory is the script's folder while it loads. It is a
+    // path of this machine, so the folder below it is joined with this
+    // machine's separator: the file names in messages then read as one path.
     StringC folder;
     if (!folder.getCurrentDirectory())
         return;
-    folder += "\\";
-    folder += "data\\kcx\\";
+    const char* current = folder.getName();
+    if (!*current || current[std::strlen(current) - 1] != '/')
+        folder += "/";
+    folder += "data/kcx/";
     m_controllerManager.load(folder);
 }
 
