@@ -1,6 +1,7 @@
 // Writing of chunk files. The manager collects the chunk tree in a temporary
-// file beside the final one ("_tmp" appended to its name) and writes the final
-// file, raw or bzip2-compressed, when it is destroyed. A chunk writer is a
+// file beside the final one ("_tmp" appended to its name), made fresh, and
+// when it is destroyed turns it into the final file, raw or bzip2-compressed,
+// renamed over the final name. A chunk writer is a
 // small object made on the stack for each chunk; chunks nest by the order of
 // the calls (begin parent, its fields, each child begun and ended, end parent).
 #pragma once
