@@ -62,17 +62,20 @@ void KCXControllerManager::load(const char* fileName)
     }
 }
 
-void KCXControllerManager::save(const char* fileName)
+bool KCXControllerManager::save(const char* fileName)
 {
     ChunkFileWriterManager file(fileName, 0);
-    ChunkFileWriter root(&file);
-    root.beginChunk(1);
-    if (m_pController) {
-        ChunkFileWriter chunk(&file);
-        chunk.beginChunk(2);
-        chunk.writeInt(m_pController->getType());
-        m_pController->save(&file);
-        chunk.endChunk();
+    {
+        ChunkFileWriter root(&file);
+        root.beginChunk(1);
+        if (m_pController) {
+            ChunkFileWriter chunk(&file);
+            chunk.beginChunk(2);
+            chunk.writeInt(m_pController->getType());
+            m_pController->save(&file);
+            chunk.endChunk();
+        }
+        root.endChunk();
     }
-    root.endChunk();
+    return file.finish();
 }

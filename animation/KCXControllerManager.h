@@ -21,8 +21,9 @@ public:
     void load(const char* fileName);
     void load(const StringC& fileName) { load(fileName.getName()); }
     // An uncompressed file; with no controller, an empty chunk 1.
-    void save(const char* fileName);
-    void save(const StringC& fileName) { save(fileName.getName()); }
+    // True when the file was written.
+    bool save(const char* fileName);
+    bool save(const StringC& fileName) { return save(fileName.getName()); }
 
     KCXController* getController() const { return m_pController; }
 

@@ -9,9 +9,39 @@
 #include "core/Paths.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
+
+namespace {
+
+const char* const RECORD_CAPTION = "KCXControllerRecordable: ";
+
+// Whether the folder that will hold path is, once every link is followed,
+// folder itself or a folder under it. The name was checked as text; a link
+// inside the show (a folder pointing at the home folder) is caught here.
+// The file itself is replaced by a rename, never opened through a link.
+bool liesInside(const std::string& folder, const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return false;
+    char* root = realpath(folder.c_str(), nullptr);
+    char* parent = realpath(slash == 0 ? "/" : path.substr(0, slash).c_str(), nullptr);
+    bool inside = false;
+    if (root && parent) {
+        const std::string r(root);
+        const std::string p(parent);
+        inside = p == r || (p.size() > r.size() && p.compare(0, r.size(), r) == 0 &&
+                            (r.back() == '/' || p[r.size()] == '/'));
+    }
+    std::free(root);
+    std::free(parent);
+    return inside;
+}
+
+}  // namespace
 
 KCXControllerRecordable::~KCXControllerRecordable()
 {
@@ -175,6 +205,11 @@ std::string KCXControllerRecordable::recordPath(const std::string& folder, const
     }
     if (parts.back().empty() || parts.back() == ".")
         return std::string();
+    // A recording is a controller file and nothing else: a name without the
+    // "kcx" ending (the show's own "kscx" script, an image) is not written.
+    const std::string& last = parts.back();
+    if (last.size() < 3 || !Paths::equalNoCase(std::string_view(last).substr(last.size() - 3), "kcx"))
+        return std::string();
     std::string path = folder;
     if (path.back() != '/')
         path += '/';
@@ -194,10 +229,16 @@ void KCXControllerRecordable::writeRecord()
         return;
     std::string folder = m_recordFolder;
     if (folder.empty() && !Paths::currentDirectory(folder))
+        folder.clear();
+    const char* name = m_recordFileName.getName();
+    // No name ("NULL" is the default) asks for no file.
+    if (!name || !*name || std::strcmp(name, "NULL") == 0)
         return;
-    const std::string path = recordPath(folder, m_recordFileName.getName());
-    if (path.empty())
+    const std::string path = recordPath(folder, name);
+    if (path.empty() || !liesInside(folder, path)) {
+        showWarning(RECORD_CAPTION, std::string("can't record to: ") + (name ? name : ""));
         return;
+    }
 
     fillGaps();
 
@@ -217,8 +258,10 @@ void KCXControllerRecordable::writeRecord()
         pKeyFramer->setInterpolationModel(&keys, 1);
     }
     pKeyFramer->setAccumulate(false);
-    pManager->save(path.c_str());
+    const bool written = pManager->save(path.c_str());
     delete pManager;
 
-    showInformation("StringC:", std::string("recording: ") + m_recordFileName.getName());
+    // The writer has said why a file could not be written.
+    if (written)
+        showInformation("StringC:", std::string("recording: ") + m_recordFileName.getName());
 }

@@ -54,8 +54,9 @@ public:
     float getSample(int i) const { return m_pSample && i >= 0 && i < m_nbSample ? m_pSample[i] : RECORD_UNSET; }
 
     // Where the record file is written: the name as authored, checked to lie
-    // inside folder (relative, no ".." part), with the folder's own letter
-    // case looked up. Empty when it may not be written.
+    // inside folder (relative, no ".." part) and to end in "kcx", with the
+    // folder's own letter case looked up. Empty when it may not be written.
+    // Links are not looked at here; writeRecord checks where they lead.
     static std::string recordPath(const std::string& folder, const char* name);
 
 protected:

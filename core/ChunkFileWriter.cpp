@@ -10,7 +10,10 @@
 #include "core/StringC.h"
 
 #include <bzlib.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +24,25 @@ const char* const MANAGER_CAPTION = "ChunkFileWriterManager: ";
 const char* const WRITER_CAPTION = "ChunkFileWriter: ";
 
 std::string tmpName(const std::string& fileName) { return fileName + "_tmp"; }
+
+// A fresh file of our own at path: whatever was there (a file from an earlier
+// run, or a link planted beside the data) is removed first, and the new file
+// is made exclusively, so that no write follows a link or lands in a file
+// shared with another name.
+FILE* createTmpFile(const std::string& path)
+{
+    if (path.empty())
+        return nullptr;
+    if (unlink(path.c_str()) != 0 && errno != ENOENT)
+        return nullptr;
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = fdopen(fd, "w+b");
+    if (!file)
+        close(fd);
+    return file;
+}
 
 void putU32(uint8_t* out, uint32_t value)
 {
@@ -35,7 +57,7 @@ void putU32(uint8_t* out, uint32_t value)
 ChunkFileWriterManager::ChunkFileWriterManager(const char* fileName, uint8_t compressed)
     : m_fileName(fileName ? fileName : ""), m_compressed(compressed)
 {
-    m_pTmpFile = ChunkFileIo::openFile(tmpName(m_fileName).c_str(), "w+b");
+    m_pTmpFile = createTmpFile(ChunkFileIo::resolvePath(tmpName(m_fileName).c_str()));
     if (!m_pTmpFile)
         showWarning(MANAGER_CAPTION, "can't open file for writing! fileName: " + m_fileName);
 }
@@ -47,15 +69,33 @@ ChunkFileWriterManager::ChunkFileWriterManager(const StringC& fileName, uint8_t 
 
 ChunkFileWriterManager::~ChunkFileWriterManager()
 {
-    if (!m_pTmpFile)
-        return;
-    writeFinalFile();
-    std::fclose(m_pTmpFile);
-    m_pTmpFile = nullptr;
-    std::remove(ChunkFileIo::resolvePath(tmpName(m_fileName).c_str()).c_str());
+    finish();
 }
 
-void ChunkFileWriterManager::writeFinalFile()
+bool ChunkFileWriterManager::finish()
+{
+    if (m_finished)
+        return m_written;
+    m_finished = true;
+    if (!m_pTmpFile)
+        return false;
+    const std::string tmpPath = ChunkFileIo::resolvePath(tmpName(m_fileName).c_str());
+    m_written = writeFinalFile();
+    if (m_pTmpFile && std::fclose(m_pTmpFile) != 0)
+        m_written = false;
+    m_pTmpFile = nullptr;
+    // The final name as the folder spells it, so that a file that differs
+    // only in letter case is replaced rather than joined by a second one.
+    if (m_written && std::rename(tmpPath.c_str(), ChunkFileIo::resolvePath(m_fileName.c_str()).c_str()) != 0)
+        m_written = false;
+    if (!m_written) {
+        std::remove(tmpPath.c_str());
+        showWarning(MANAGER_CAPTION, "can't open file for writing! fileName: " + m_fileName);
+    }
+    return m_written;
+}
+
+bool ChunkFileWriterManager::writeFinalFile()
 {
     std::vector<uint8_t> tree;
     bool ok = std::fflush(m_pTmpFile) == 0 && std::fseek(m_pTmpFile, 0, SEEK_END) == 0;
@@ -65,20 +105,20 @@ void ChunkFileWriterManager::writeFinalFile()
         tree.resize(std::fread(tree.data(), 1, tree.size(), m_pTmpFile));
     }
 
-    FILE* file = ChunkFileIo::openFile(m_fileName.c_str(), "w+b");
-    if (!file) {
-        showWarning(MANAGER_CAPTION, "can't open file for writing! fileName: " + m_fileName);
-        return;
-    }
-    std::fputc(m_compressed, file);
+    // The tree file becomes the final file: it was made by us, so nothing
+    // written into it can land anywhere else.
+    FILE* file = m_pTmpFile;
+    if (std::fseek(file, 0, SEEK_SET) != 0 || ftruncate(fileno(file), 0) != 0)
+        return false;
+    ok = std::fputc(m_compressed, file) != EOF;
     if (m_compressed == 0) {
         if (!tree.empty())
-            std::fwrite(tree.data(), 1, tree.size(), file);
+            ok = ok && std::fwrite(tree.data(), 1, tree.size(), file) == tree.size();
     } else {
         uint32_t treeLength = static_cast<uint32_t>(tree.size());
         uint8_t lengthBytes[4];
         putU32(lengthBytes, treeLength);
-        std::fwrite(lengthBytes, 1, 4, file);
+        ok = ok && std::fwrite(lengthBytes, 1, 4, file) == 4;
         // Room for the worst case bzip2 allows (1% more and 600 bytes), so a
         // tree that does not shrink still makes a complete stream.
         std::vector<char> packed(size_t(treeLength) + treeLength / 100 + 600);
@@ -88,9 +128,9 @@ void ChunkFileWriterManager::writeFinalFile()
                                               tree.empty() ? &none : reinterpret_cast<char*>(tree.data()), treeLength,
                                               1, 0, 30);
         if (result == BZ_OK)
-            std::fwrite(packed.data(), 1, packedLength, file);
+            ok = ok && std::fwrite(packed.data(), 1, packedLength, file) == packedLength;
     }
-    std::fclose(file);
+    return ok && std::fflush(file) == 0;
 }
 
 long ChunkFileWriterManager::getFilePosition() const

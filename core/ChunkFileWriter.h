@@ -1,6 +1,7 @@
 // Writing of chunk files. The manager collects the chunk tree in a temporary
-// file beside the final one ("_tmp" appended to its name) and writes the final
-// file, raw or bzip2-compressed, when it is destroyed. A chunk writer is a
+// file beside the final one ("_tmp" appended to its name), made fresh, and
+// when it is destroyed turns it into the final file, raw or bzip2-compressed,
+// renamed over the final name. A chunk writer is a
 // small object made on the stack for each chunk; chunks nest by the order of
 // the calls (begin parent, its fields, each child begun and ended, end parent).
 #pragma once
@@ -19,8 +20,13 @@ public:
     // compressed is the flag byte of the final file: 0 raw, else bzip2.
     ChunkFileWriterManager(const char* fileName, uint8_t compressed);
     ChunkFileWriterManager(const StringC& fileName, uint8_t compressed);
-    // Writes the final file; it exists only from here on.
+    // Writes the final file (unless finish did); it exists only from here on.
     ~ChunkFileWriterManager();
+    // Writes the final file now: the tree file is turned into it and renamed
+    // over the final name, so that a link already there is replaced, never
+    // written through. True when the final file was written; later calls do
+    // nothing and give the same answer.
+    bool finish();
     ChunkFileWriterManager(const ChunkFileWriterManager&) = delete;
     ChunkFileWriterManager& operator=(const ChunkFileWriterManager&) = delete;
 
@@ -52,12 +58,14 @@ public:
 
 private:
     void writeBytes(const void* bytes, uint32_t count);
-    void writeFinalFile();
+    bool writeFinalFile();
 
     std::string m_fileName;
     uint8_t m_compressed;
     FILE* m_pTmpFile = nullptr;
     uint32_t m_byteCount = 0;
+    bool m_finished = false;
+    bool m_written = false;
 };
 
 class ChunkFileWriter {

@@ -45,6 +45,16 @@ void Matrix::multiply(Matrix& out, const Matrix& other) const
     result.m[1][3] = 0.0f;
     result.m[2][3] = 0.0f;
     result.m[3][3] = 1.0f;
+    // A flattened node (det 0) or one so thin that the quotients overflow has
+    // no inverse; the identity keeps everything it feeds finite.
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            if (!std::isfinite(result.m[r][c])) {
+                out.setIdentity();
+                return;
+            }
+        }
+    }
     out.set(result);
 }
 
@@ -78,6 +88,16 @@ void Matrix::getInverse(Matrix& out) const
     result.m[1][3] = 0.0f;
     result.m[2][3] = 0.0f;
     result.m[3][3] = 1.0f;
+    // A flattened node (det 0) or one so thin that the quotients overflow has
+    // no inverse; the identity keeps everything it feeds finite.
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            if (!std::isfinite(result.m[r][c])) {
+                out.setIdentity();
+                return;
+            }
+        }
+    }
     out.set(result);
 }
 

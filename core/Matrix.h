@@ -17,8 +17,9 @@ public:
     void multiply(Matrix& out, const Matrix& other) const;
     // this := this . other (other may be this).
     void multiplyBy(const Matrix& other);
-    // out := the inverse affine transform; a singular linear part gives
-    // non-finite entries. out may be this.
+    // out := the inverse affine transform. A linear part that cannot be
+    // inverted (a scale of 0 on an axis) gives the identity, so that nothing
+    // downstream meets a NaN. out may be this.
     void getInverse(Matrix& out) const;
 
     void setTranslation(float x, float y, float z);

@@ -179,6 +179,47 @@ void Quaternion::slerp(Quaternion& out, const Quaternion& other, float t) const
     if (1.0f - d < 0.000001f) {
         k0 = 1.0f - t;
         k1 = t;
+    } else if (1.0f + d < 0.000001f) {
+        // Opposite quaternions: every great circle through them is as short as
+        // the next, and the weights below would cancel to (0, 0, 0, 0), which
+        // is no rotation at all. Take the circle through this turned half
+        // round an axis at right angles to its own: this (x) (sin(t.pi) u,
+        // cos(t.pi)) runs from this at t = 0 to -this at t = 1, at this length.
+        const float ax = std::fabs(x);
+        const float ay = std::fabs(y);
+        const float az = std::fabs(z);
+        // u = e x v, e the unit axis v leans on least, so u is never 0 unless v is.
+        float ux;
+        float uy;
+        float uz;
+        if (ax <= ay && ax <= az) {
+            ux = 0.0f;
+            uy = -z;
+            uz = y;
+        } else if (ay <= az) {
+            ux = z;
+            uy = 0.0f;
+            uz = -x;
+        } else {
+            ux = -y;
+            uy = x;
+            uz = 0.0f;
+        }
+        const float length = sqrtF(ux * ux + uy * uy + uz * uz);
+        if (length > 0.0f) {
+            ux /= length;
+            uy /= length;
+            uz /= length;
+        } else {
+            ux = 1.0f;  // no vector part: any axis is at right angles to it
+        }
+        const double angle = static_cast<double>(t) * 3.14159265358979323846;
+        const float s = static_cast<float>(std::sin(angle));
+        const Quaternion turn(s * ux, s * uy, s * uz, static_cast<float>(std::cos(angle)));
+        Quaternion result;
+        multiply(result, turn);
+        out.set(result);
+        return;
     } else {
         const float theta = acosF(d);
         float s = sinF(theta);

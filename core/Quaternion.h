@@ -39,7 +39,9 @@ public:
     void setMatrix(const Matrix& matrix);
 
     // From this (t = 0) to other (t = 1), without sign correction or
-    // normalisation. out may be this or other.
+    // normalisation. Opposite quaternions (other = -this) turn about an axis
+    // at right angles to this one's, so the result stays a rotation of this
+    // length. out may be this or other.
     void slerp(Quaternion& out, const Quaternion& other, float t) const;
     // this := interpolation from a to b along the shorter arc.
     void slerpShortest(const Quaternion& a, const Quaternion& b, float t);

@@ -295,10 +295,15 @@ void runBlit(const CImage32* source, CImage32* destination, float alpha, const C
 
     const uint32_t* m = nullptr;
     if constexpr (Op::weight == BlitWeight::Map) {
-        // The map is read at the source's pixel indices; a missing or smaller
-        // map would be read outside its pixels, so the blit is not made.
-        if (!alphaMap || !alphaMap->getPixels() || alphaMap->pixelCount() < n)
+        // The map is read at the source's pixel indices; a smaller map would
+        // be read outside its pixels, so the blit is refused like any other
+        // wrong size. A missing map, like a missing image, is ignored.
+        if (!alphaMap)
             return;
+        if (!alphaMap->getPixels() || alphaMap->pixelCount() < n) {
+            source->error((std::string(Op::operation) + ": alpha map too small").c_str());
+            return;
+        }
         m = alphaMap->getPixels();
     }
     // The opacity becomes its integer weight once per call, not per pixel.
@@ -395,7 +400,9 @@ void CImage32::blitAlphaTransSub(CImage32* destination, const CImage32* alphaMap
 
 void CImage32::blitBlend(CImage32* destination, int mode, const CImage32* alphaMap, float alpha) const
 {
-    if (alpha <= 0.0f && !alphaMap)
+    // Written as "not above 0" so that a NaN opacity draws nothing, as 0 does,
+    // instead of blending with weight 0.
+    if (!(alpha > 0.0f) && !alphaMap)
         return;
     if (!destination)
         return;

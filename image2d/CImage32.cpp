@@ -90,6 +90,13 @@ CImage32FromData::CImage32FromData(const char* fileName)
     load(fileName);
 }
 
+CImage32FromData::CImage32FromData(const char* fileName, size_t& pixelsLeft)
+    : m_pPixelsLeft(&pixelsLeft)
+{
+    load(fileName);
+    m_pPixelsLeft = nullptr;
+}
+
 CImage32FromData::~CImage32FromData()
 {
     delete[] m_name;

@@ -119,6 +119,10 @@ class CImage32FromData : public CImage32 {
 public:
     CImage32FromData() = default;
     explicit CImage32FromData(const char* fileName);
+    // Loads the file with its pixels taken from pixelsLeft, a budget that
+    // several pictures share: a picture larger than what is left is refused
+    // as a file the reader cannot load, before anything is decoded.
+    CImage32FromData(const char* fileName, size_t& pixelsLeft);
     ~CImage32FromData() override;
 
     void error(const char* text) const override;
@@ -142,4 +146,5 @@ private:
 
 private:
     char* m_name = nullptr;
+    size_t* m_pPixelsLeft = nullptr;  // the shared budget, during a load only
 };

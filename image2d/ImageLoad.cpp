@@ -119,7 +119,13 @@ bool CImage32FromData::allocatePicture(uint32_t width, uint32_t height, uint64_t
     uint64_t pixels = static_cast<uint64_t>(width) * height;
     if (pixels == 0 || pixels > MAX_PIXELS || (pixels + MAX_PIXELS_PER_FILE_BYTE - 1) / MAX_PIXELS_PER_FILE_BYTE > dataBytes)
         return false;
-    return allocate(static_cast<int>(width), static_cast<int>(height));
+    if (m_pPixelsLeft && pixels > *m_pPixelsLeft)
+        return false;
+    if (!allocate(static_cast<int>(width), static_cast<int>(height)))
+        return false;
+    if (m_pPixelsLeft)
+        *m_pPixelsLeft -= static_cast<size_t>(pixels);
+    return true;
 }
 
 int CImage32FromData::load(const char* fileName)

@@ -4,16 +4,29 @@
 #include "core/Clock.h"
 #include "core/FileTools.h"
 #include "core/Messages.h"
+#include "core/Paths.h"
 #include "core/StringC.h"
 #include "player/FramePacer.h"
+#include "player/LoadingSignals.h"
 #include "script/ScriptEngine.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
 
 const char* const WINDOW_TITLE = "Loading : 'Amber Current' - Party Version";
+
+namespace {
+
+bool isFolder(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
 
 PlayerShell::PlayerShell(const DisplaySettings& settings)
     : m_settings(settings)
@@ -103,15 +116,31 @@ bool PlayerShell::loadScript(const char* path)
     if (!path || !*path)
         return false;
     deleteScript();
+    LoadingSignals signalsEndTheLoad;
 
+    // A folder in place of the script, or a script in a folder that is not
+    // there, plays nothing: the script of that name in the current folder is
+    // another show.
+    if (isFolder(Paths::resolve(path))) {
+        showWarning("Varnoth:", std::string("Can't load File: ") + path + " is a folder, not a script");
+        return false;
+    }
     StringC remembered;
     bool haveRemembered = FileTools::getCurrentDirectory(remembered);
     StringC dir;
     StringC name;
     StringC(path).splitPath(dir, name);
     bool changed = false;
-    if (!dir.isNull() && dir.getName()[0] != '\0')
+    if (!dir.isNull() && dir.getName()[0] != '\0') {
+        if (!isFolder(Paths::resolve(dir.getName()))) {
+            showWarning("Varnoth:", std::string("Can't load File: ") + path + ": the folder " + dir.getName()
+                                        + " does not exist");
+            return false;
+        }
         changed = FileTools::setCurrentDirectory(dir);
+        if (!changed)
+            return false;
+    }
 
     m_pScriptEngine = new ScriptEngine();
     m_pScriptEngine->setWindow(m_window.getSdlWindow());

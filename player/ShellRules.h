@@ -35,6 +35,15 @@ private:
     bool m_taken = false;
 };
 
+// Whether the video driver SDL settled on puts pictures on a screen. Where
+// there is no display at all, SDL falls back to drivers that show nothing
+// ("offscreen", "dummy"); those count only when requested (the value of
+// SDL_VIDEODRIVER, a comma-separated list, or null) names them.
+bool isVideoDriverUsable(const char* driver, const char* requested);
+
+// What the player says, before it exits with 1, where there is no display.
+extern const char* const NO_DISPLAY_MESSAGE;
+
 enum class KeyAction { None, Close, ToggleFps, ToggleFullScreen };
 
 // What a key pressed does (SDL key code).

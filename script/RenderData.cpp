@@ -79,8 +79,19 @@ void RenderData3DDesc::setController(KECXController* controller)
 float RenderDataDesc::sceneFrame(int offset, int localTime, float frameCount)
 {
     double frames = static_cast<double>(static_cast<int64_t>(offset) + localTime) * 0.001 * 30.0;
-    // A scene without frames stays on its first.
-    if (!(frameCount > 0.0f))
+    // A scene without frames (or with a count that is no number) stays on its first.
+    if (!(frameCount > 0.0f) || !std::isfinite(frameCount))
         return 0.0f;
-    return static_cast<float>(std::fmod(frames, static_cast<double>(frameCount)));
+    const double count = static_cast<double>(frameCount);
+    double frame = std::fmod(frames, count);
+    // fmod keeps the sign of the time: a negative offset that reaches before
+    // the write began loops back from the end, so that the scene is never
+    // asked for a frame before its first.
+    if (frame < 0.0)
+        frame += count;
+    float result = static_cast<float>(frame);
+    // A frame a hair below the count can round to the count itself.
+    if (!(result < frameCount) || result < 0.0f)
+        result = 0.0f;
+    return result;
 }

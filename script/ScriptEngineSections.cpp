@@ -8,6 +8,7 @@
 #include "script/LineScanner.h"
 #include "script/ScriptScanner.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -93,12 +94,16 @@ void ScriptEngine::loadAnimationControllers()
 {
     m_controllerManager.setWindow(m_window);
     m_controllerManager.setSoundManager(m_pSoundManager.get());
-    // The current directory is the script's folder while it loads.
+    // The current directory is the script's folder while it loads. It is a
+    // path of this machine, so the folder below it is joined with this
+    // machine's separator: the file names in messages then read as one path.
     StringC folder;
     if (!folder.getCurrentDirectory())
         return;
-    folder += "\\";
-    folder += "data\\kcx\\";
+    const char* current = folder.getName();
+    if (!*current || current[std::strlen(current) - 1] != '/')
+        folder += "/";
+    folder += "data/kcx/";
     m_controllerManager.load(folder);
 }
 
@@ -117,8 +122,9 @@ void ScriptEngine::readLayerDimensions(ScriptScanner& scanner)
 }
 
 // CONTROLLER, IMAGE, 2D and 3D: "file:" name path; each loads its file at once.
-template <class Ressource>
-static void createRessources(ScriptArray<Ressource>& list, const std::vector<std::string>& lines)
+template <class Ressource, class BeforeLoad>
+static void createRessources(ScriptArray<Ressource>& list, const std::vector<std::string>& lines,
+                             BeforeLoad beforeLoad)
 {
     list.allocate(static_cast<int>(lines.size()));
     for (int i = 0; i < list.size(); ++i) {
@@ -126,8 +132,15 @@ static void createRessources(ScriptArray<Ressource>& list, const std::vector<std
         LineScanner(lines[i]).word(words.key).word(words.w[0]).word(words.w[1]);
         list[i].setName(text(words.w[0]));
         list[i].setPath(text(words.w[1]));
+        beforeLoad(list[i]);
         list[i].load();
     }
+}
+
+template <class Ressource>
+static void createRessources(ScriptArray<Ressource>& list, const std::vector<std::string>& lines)
+{
+    createRessources(list, lines, [](Ressource&) {});
 }
 
 void ScriptEngine::readControllers(ScriptScanner& scanner)
@@ -151,8 +164,14 @@ void ScriptEngine::readControllers(ScriptScanner& scanner)
 void ScriptEngine::readImages(ScriptScanner& scanner)
 {
     std::vector<std::string> lines;
-    if (readSectionLines(scanner, "IMAGE", "file:", MAX_NB_IMAGE, lines))
-        createRessources(m_images, lines);
+    if (!readSectionLines(scanner, "IMAGE", "file:", MAX_NB_IMAGE, lines))
+        return;
+    // A short script can name one large picture on every line; each line
+    // decodes its own copy, so together they draw on one budget.
+    size_t pixelsLeft = MAX_IMAGE_PIXELS;
+    createRessources(m_images, lines, [&](ScriptRessourceImage& image) { image.setPixelBudget(&pixelsLeft); });
+    for (int i = 0; i < m_images.size(); ++i)
+        m_images[i].setPixelBudget(nullptr);
 }
 
 void ScriptEngine::readRessources2D(ScriptScanner& scanner)

@@ -40,5 +40,8 @@ void ScriptRessourceImage::load()
     // A path that is found nowhere is still handed to the loader, whose own
     // message names it.
     resolvePath();
-    m_pImage = std::make_unique<CImage32FromData>(m_path.getName());
+    if (m_pPixelsLeft)
+        m_pImage = std::make_unique<CImage32FromData>(m_path.getName(), *m_pPixelsLeft);
+    else
+        m_pImage = std::make_unique<CImage32FromData>(m_path.getName());
 }

@@ -295,10 +295,13 @@ TEST(Record, GapsTakeTheNearestRecordedValue)
 TEST(Record, TheFileStaysInsideTheScriptFolder)
 {
     // A name from the data that would reach outside the script's folder, or
-    // names nothing, writes nothing anywhere and says nothing.
+    // names something other than a controller file (the show's own script,
+    // say) writes nothing anywhere and is warned about. No name at all
+    // ("NULL", the default, or an empty one) writes nothing and says nothing.
     const char* const refused[] = {
         "NULL", "", "..\\up.kcx", "../up.kcx", "takes\\..\\..\\up.kcx", "takes/../up.kcx",
         "C:\\up.kcx", "C:up.kcx", "\\up.kcx", "/tmp/up.kcx", "takes\\", "takes\\.",
+        "show.kscx", "take.txt", "take.kcx.bmp", "takes\\kcx\\take",
     };
     for (const char* name : refused) {
         RecordingSink sink;
@@ -314,8 +317,90 @@ TEST(Record, TheFileStaysInsideTheScriptFolder)
             frame(*input, mouse, 1, 0.0f);
         }
         EXPECT_EQ(filesUnder(dir.path()), std::vector<std::string>{"show/rec-settings.kcx"}) << name;
-        EXPECT_EQ(sink.count(), 0u) << name;
+        if (std::string(name) == "NULL" || !*name) {
+            EXPECT_EQ(sink.count(), 0u);
+            continue;
+        }
+        ASSERT_EQ(sink.count(), 1u) << name;
+        EXPECT_EQ(sink.messages()[0].kind, MessageKind::Warning) << name;
+        EXPECT_EQ(sink.messages()[0].caption, "KCXControllerRecordable: ") << name;
+        EXPECT_EQ(sink.messages()[0].text, std::string("can't record to: ") + name) << name;
     }
+}
+
+TEST(Record, LinksInTheShowFolderLeadNowhereOutsideIt)
+{
+    // A show written by hand: its folder holds links that point outside it.
+    // Nothing outside may be written or changed, whatever the recording's name.
+    struct Case {
+        const char* what;
+        const char* name;
+        bool written;  // a file is written inside the show
+    };
+    const Case cases[] = {
+        {"a folder link to outside", "out\\take.kcx", false},
+        {"a folder link to outside, other case", "OUT\\take.kcx", false},
+        {"a file link to outside is replaced, not followed", "victim.kcx", true},
+        {"a link where the writer's work file goes", "work.kcx", true},
+        {"a link to the show's own script", "script.kcx", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingSink sink;
+        TempFolder dir;
+        TempFolder::makeFolder("outside");
+        TempFolder::makeFile("outside/precious.kcx", "precious");
+        TempFolder::makeFile("outside/work.kcx_tmp", "precious");
+        TempFolder::makeFile("show/show.kscx", "script");
+        std::filesystem::create_directory_symlink(dir.path() + "/outside", "show/out");
+        std::filesystem::create_symlink(dir.path() + "/outside/precious.kcx", "show/victim.kcx");
+        std::filesystem::create_symlink(dir.path() + "/outside/work.kcx_tmp", "show/work.kcx_tmp");
+        std::filesystem::create_symlink("show.kscx", "show/script.kcx");
+        std::filesystem::current_path("show");
+        TestMouse mouse;
+        {
+            KCXControllerManager manager;
+            KCXControllerInput* input = loadRecorder(manager, recordingFile(c.name, 10, 0, 40), mouse);
+            ASSERT_NE(input, nullptr);
+            frame(*input, mouse, 3, 0.0f);
+        }
+        EXPECT_EQ(ScratchFolder::read(dir.path() + "/outside/precious.kcx"), std::vector<uint8_t>({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
+        EXPECT_EQ(ScratchFolder::read(dir.path() + "/outside/work.kcx_tmp"), std::vector<uint8_t>({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
+        EXPECT_EQ(ScratchFolder::read(dir.path() + "/show/show.kscx"), std::vector<uint8_t>({'s', 'c', 'r', 'i', 'p', 't'}));
+        EXPECT_EQ(filesUnder(dir.path() + "/outside"), (std::vector<std::string>{"precious.kcx", "work.kcx_tmp"}));
+        if (c.written) {
+            // The link's own name now holds the recording, as a plain file.
+            std::string file = std::string(c.name);
+            EXPECT_FALSE(std::filesystem::is_symlink(dir.path() + "/show/" + file));
+            EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() + "/show/" + file));
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.path() + "/show/" + file + "_tmp")));
+            EXPECT_EQ(sink.texts(), std::vector<std::string>{"recording: " + file});
+        } else {
+            ASSERT_EQ(sink.count(), 1u);
+            EXPECT_EQ(sink.messages()[0].text, std::string("can't record to: ") + c.name);
+        }
+    }
+}
+
+TEST(Record, AFailedWriteDoesNotSayItRecorded)
+{
+    // The name is sound but the file cannot be made: a folder stands where
+    // the file would go. The writer's warning, and no "recording:".
+    RecordingSink sink;
+    TempFolder dir;
+    TempFolder::makeFolder("take.kcx/inside");
+    TestMouse mouse;
+    {
+        KCXControllerManager manager;
+        KCXControllerInput* input = loadRecorder(manager, recordingFile("take.kcx", 10, 0, 40), mouse);
+        ASSERT_NE(input, nullptr);
+        frame(*input, mouse, 3, 0.0f);
+    }
+    ASSERT_EQ(sink.count(), 1u);
+    EXPECT_EQ(sink.messages()[0].kind, MessageKind::Warning);
+    EXPECT_EQ(sink.messages()[0].text, "can't open file for writing! fileName: " + dir.path() + "/take.kcx");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "/take.kcx/inside"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/take.kcx_tmp"));
 }
 
 TEST(Record, TheFileGoesToTheScriptFolderWhereverTheProgramIsLater)
@@ -348,6 +433,10 @@ TEST(Record, RecordPathChecksTheName)
         {"./take.kcx", "/shows/one/take.kcx"},
         {"a\\b\\take.kcx", "/shows/one/a/b/take.kcx"},
         {"take..kcx", "/shows/one/take..kcx"},  // dots inside a name are fine
+        {"TAKE.KCX", "/shows/one/TAKE.KCX"},   // the ending in any letter case
+        {"show.kscx", ""},                      // not a controller file
+        {"take.kcx_tmp", ""},
+        {"take", ""},
         {"NULL", ""},
         {"", ""},
         {"..", ""},

@@ -616,7 +616,10 @@ TEST(ChunkFileReader, UnreadableFilesAreRefused)
     Bytes corrupt = ChunkBuilder::compressedFile(tree);
     corrupt[corrupt.size() / 2] ^= 0x55;
     Bytes cut = ChunkBuilder::compressedFile(tree);
-    cut.resize(cut.size() - 4);
+    ASSERT_GT(cut.size(), 4u);
+    // Erased rather than resized: the compiler cannot see that a resize to
+    // size - 4 only shrinks, and warns of the growing path it never takes.
+    cut.erase(cut.end() - 4, cut.end());
     struct Case {
         const char* what;
         Bytes file;

@@ -264,6 +264,40 @@ TEST(Matrix, InverseUndoesTheTransform)
     expectMatrix(product, IDENTITY, 1e-5f);
 }
 
+TEST(Matrix, InverseOfASingularTransformIsTheIdentity)
+{
+    // A node scaled to nothing on one axis, a projection onto a line, an all-zero
+    // matrix and one whose determinant underflows to 0 have no inverse: the
+    // identity comes out rather than NaNs, also when the output held something.
+    Matrix flat;
+    flat.setScale(2.0f, 0.0f, 3.0f);
+    flat.translate(5.0f, 6.0f, 7.0f);
+    const float line[4][4] = {{1, 2, 3, 0}, {2, 4, 6, 0}, {-1, -2, -3, 0}, {1, 1, 1, 1}};
+    Matrix onto;
+    fill(onto, line);
+    const float zero[4][4] = {};
+    Matrix nothing;
+    fill(nothing, zero);
+    Matrix tiny;
+    tiny.setScale(1e-20f, 1e-20f, 1e-20f);  // det 1e-60 is 0 in float
+    for (const Matrix* singular : {&flat, &onto, &nothing, &tiny}) {
+        Matrix inv;
+        inv.setTranslation(9.0f, 9.0f, 9.0f);
+        singular->getInverse(inv);
+        expectMatrix(inv, IDENTITY);
+        Matrix inPlace;
+        inPlace.set(*singular);
+        inPlace.getInverse(inPlace);
+        expectMatrix(inPlace, IDENTITY);
+    }
+    // A small but invertible scale still inverts.
+    Matrix small;
+    small.setScale(1e-3f, 1.0f, 1.0f);
+    Matrix inv;
+    small.getInverse(inv);
+    EXPECT_FLOAT_EQ(inv.m[0][0], 1000.0f);
+}
+
 TEST(Matrix, TransformsPointsAndVectors)
 {
     Matrix m;

@@ -331,14 +331,62 @@ TEST(Quaternion, SlerpWeights)
     identity.slerp(alias, alias, 0.5f);
     expectQuat(alias, 0, 0, 0.38268343, 0.92387953, 1e-6);
 
-    // No sign correction: halfway from q to -q the weights are equal and cancel.
-    identity.slerp(out, Quaternion(0, 0, 0, -1), 0.5f);
-    expectQuat(out, 0, 0, 0, 0, 0);
+    // No sign correction: towards a quaternion with d < 0 the formula goes the
+    // long way. d = cos(3 pi / 4), so theta = 3 pi / 4 and at t = 0.25 the weights
+    // are k0 = sin(3 pi / 4 - 3 pi / 16) / sin(3 pi / 4), k1 = sin(3 pi / 16) / sin(3 pi / 4).
+    const Quaternion threeQuarter = fromAxis(Z, 3 * PI / 2);  // (0, 0, sin(3pi/4), cos(3pi/4))
+    identity.slerp(out, threeQuarter, 0.25f);
+    const double k0 = std::sin(3 * PI / 4 - 3 * PI / 16) / std::sin(3 * PI / 4);
+    const double k1 = std::sin(3 * PI / 16) / std::sin(3 * PI / 4);
+    expectQuat(out, 0, 0, k1 * std::sin(3 * PI / 4), k0 + k1 * std::cos(3 * PI / 4), 1e-6);
+}
 
-    // Longer than unit with d = -4: the angle is taken as a half turn (acos of -1) rather
-    // than having no value, and the equal weights cancel the same way.
+TEST(Quaternion, SlerpOfOppositeQuaternionsStaysAUnitRotation)
+{
+    // Opposite quaternions (d = -1) have no one great circle between them; the
+    // formula's weights would cancel to (0, 0, 0, 0). The path taken instead is
+    // q (x) (sin(t pi) u, cos(t pi)) with u a unit axis at right angles to q's own:
+    // unit all the way, q at t = 0, -q at t = 1, and halfway a half turn about an
+    // axis at right angles to q's.
+    const Quaternion starts[] = {
+        Quaternion(0, 0, 0, 1),
+        fromAxis({1, 0, 0}, PI / 2),
+        fromAxis({0, 0, 1}, 2.0),
+        fromAxis(normalised({1, -2, 3}), 1.3),
+        Quaternion(1, 0, 0, 0),
+    };
+    for (const Quaternion& q : starts) {
+        const Quaternion minusQ(-q.x, -q.y, -q.z, -q.w);
+        for (float t : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+            SCOPED_TRACE(testing::Message() << "q (" << q.x << ", " << q.y << ", " << q.z << ", " << q.w
+                                            << ") t " << t);
+            Quaternion out;
+            q.slerp(out, minusQ, t);
+            const double length = std::sqrt(double(out.x) * out.x + double(out.y) * out.y + double(out.z) * out.z +
+                                            double(out.w) * out.w);
+            EXPECT_NEAR(length, 1.0, 1e-6);
+            // The angle from q along the path is t pi in the four-dimensional sphere.
+            const double d = double(out.x) * q.x + double(out.y) * q.y + double(out.z) * q.z + double(out.w) * q.w;
+            EXPECT_NEAR(d, std::cos(t * PI), 1e-6);
+            if (t == 0.5f) {
+                EXPECT_NEAR(out.w, 0.0, 1e-6);  // a half turn ...
+                // ... about an axis at right angles to q's own.
+                EXPECT_NEAR(double(out.x) * q.x + double(out.y) * q.y + double(out.z) * q.z, 0.0, 1e-6);
+            }
+        }
+        Quaternion out;
+        q.slerp(out, minusQ, 1.0f);
+        expectQuat(out, minusQ.x, minusQ.y, minusQ.z, minusQ.w, 1e-6);
+        // The result may be written over an operand.
+        Quaternion alias = minusQ;
+        q.slerp(alias, alias, 0.0f);
+        expectQuat(alias, q.x, q.y, q.z, q.w, 1e-6);
+    }
+    // Longer than unit (d = -4): the same path at the operands' length, so no
+    // longer (0, 0, 0, 0). q has no vector part, so any axis will do; x is taken.
+    Quaternion out;
     Quaternion(0, 0, 0, 2).slerp(out, Quaternion(0, 0, 0, -2), 0.5f);
-    expectQuat(out, 0, 0, 0, 0, 0);
+    expectQuat(out, 2, 0, 0, 0, 1e-6);
 }
 
 TEST(Quaternion, SlerpShortestTakesTheShorterArc)

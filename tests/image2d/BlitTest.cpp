@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <iterator>
@@ -237,9 +238,8 @@ TEST(BlitTable, MessagesNameTheOperation)
         EXPECT_EQ(e.operation, expected.at(e.name)) << e.name;
 }
 
-TEST(BlitTable, MissingOrSmallAlphaMapsAreNotRead)
+TEST(BlitTable, SmallAlphaMapsAreRefusedAndMissingOnesIgnored)
 {
-    RecordingSink sink;
     for (const BlitEntry& e : blitTable()) {
         if (e.weight != BlitWeight::Map)
             continue;
@@ -248,20 +248,38 @@ TEST(BlitTable, MissingOrSmallAlphaMapsAreNotRead)
         source.fill(0xFFFFFFFFu);
         CImage32Buffered destination(4, 2);
         destination.fill(0x40404040u);
+        {
+            // No map at all is ignored, as a missing image is.
+            RecordingSink sink;
+            e.run(&source, &destination, 1.0f, nullptr);
+            EXPECT_EQ(sink.count(), 0u);
+            EXPECT_FALSE(isQuitPosted());
+        }
+        // A map with fewer pixels than the source is a size failure like the
+        // others: an error in the source's name, and the destination untouched.
         CImage32Buffered smallMap(4, 1);
         smallMap.fill(0xFFFFFFFFu);
-        e.run(&source, &destination, 1.0f, nullptr);
-        e.run(&source, &destination, 1.0f, &smallMap);
+        CImage32Buffered emptyMap(0, 0);
+        for (const CImage32* map : {static_cast<const CImage32*>(&smallMap), static_cast<const CImage32*>(&emptyMap)}) {
+            RecordingSink sink;
+            e.run(&source, &destination, 1.0f, map);
+            ASSERT_EQ(sink.count(), 1u);
+            EXPECT_EQ(sink.messages()[0].kind, MessageKind::Error);
+            EXPECT_EQ(sink.messages()[0].caption, "CImage32Buffered");
+            EXPECT_EQ(sink.messages()[0].text, std::string(e.operation) + ": alpha map too small");
+            EXPECT_TRUE(isQuitPosted());
+        }
         EXPECT_EQ(pixelsOf(destination), std::vector<uint32_t>(8, 0x40404040u));
         // A map of another shape but as many pixels is read index for index.
+        RecordingSink sink;
         CImage32Buffered flatMap(8, 1);
         flatMap.fill(0xFFFFFFFFu);
         e.run(&source, &destination, 1.0f, &flatMap);
         uint32_t expected = referencePixel(referenceFormulas().at(e.name), 0x40404040u, 0xFFFFFFFFu, e.weight, 0,
                                            0xFFFFFFFFu);
         EXPECT_EQ(pixelsOf(destination), std::vector<uint32_t>(8, expected));
+        EXPECT_EQ(sink.count(), 0u);
     }
-    EXPECT_EQ(sink.count(), 0u);
 }
 
 TEST(BlitTable, NullImagesAreIgnored)
@@ -340,6 +358,13 @@ TEST(BlitBlend, WorkedValues)
         {"normal alpha -0.5", 0, {}, -0.5f, 0x64646464u, 0xC8C8C8C8u, 0x64646464u},
         {"additive alpha 0", 1, {}, 0.0f, 0x64646464u, 0xC8C8C8C8u, 0x64646464u},
         {"subtractive alpha -1", 3, {}, -1.0f, 0x64646464u, 0xC8C8C8C8u, 0x64646464u},
+        // A NaN opacity is no opacity: nothing at all, not a blend of weight 0
+        // (which would take d * 255 / 256 = 99 in every mode but subtractive).
+        {"normal alpha NaN", 0, {}, std::nanf(""), 0x64646464u, 0xC8C8C8C8u, 0x64646464u},
+        {"additive alpha NaN", 1, {}, std::nanf(""), 0x64646464u, 0xC8C8C8C8u, 0x64646464u},
+        {"subtractive alpha NaN", 3, {}, -std::nanf(""), 0x64646464u, 0xC8C8C8C8u, 0x64646464u},
+        // With a map the opacity is not read, NaN included.
+        {"normal map, alpha NaN", 0, 0x80808080u, std::nanf(""), 0x64646464u, 0xC8C8C8C8u, 0x95959595u},
     };
     for (const BlendCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -323,3 +323,49 @@ TEST_F(ShellFixture, ScriptThatCannotBeOpenedStillGivesAnEngine)
     EXPECT_FALSE(shell.loadScript(""));
     EXPECT_NE(shell.getScriptEngine(), nullptr);
 }
+
+TEST_F(ShellFixture, AScriptInAFolderThatIsNotThereLoadsNothing)
+{
+    // The current folder holds a show of the same name; it is another show.
+    TempFolder::makeFile("show.kscx", fillScript(255, 0, 0));
+    PlayerShell shell(DISPLAY_640);
+    ASSERT_TRUE(shell.start("/no/such/folder/show.kscx"));
+    EXPECT_EQ(shell.getScriptEngine(), nullptr);
+    ASSERT_EQ(m_sink.count(), 1u);
+    EXPECT_EQ(m_sink.messages()[0].kind, MessageKind::Warning);
+    EXPECT_EQ(m_sink.messages()[0].caption, "Varnoth:");
+    EXPECT_EQ(m_sink.messages()[0].text,
+              "Can't load File: /no/such/folder/show.kscx: the folder /no/such/folder/ does not exist");
+    // A relative folder that is not there, written the Windows way.
+    m_sink.clear();
+    EXPECT_FALSE(shell.loadScript("missing\\show.kscx"));
+    EXPECT_EQ(shell.getScriptEngine(), nullptr);
+    ASSERT_EQ(m_sink.count(), 1u);
+    EXPECT_EQ(m_sink.messages()[0].text, "Can't load File: missing\\show.kscx: the folder missing\\ does not exist");
+    // Nothing plays: the picture stays black.
+    pumpEvents(shell);
+    markBackBuffer(shell);
+    shell.frameStep();
+    EXPECT_EQ(screen(shell)[240 * 640 + 320], 0u);
+    EXPECT_FALSE(isQuitPosted());
+}
+
+TEST_F(ShellFixture, AFolderGivenAsTheScriptIsNamedAsOne)
+{
+    TempFolder::makeFile("shows/show.kscx", fillScript(255, 0, 0));
+    PlayerShell shell(DISPLAY_640);
+    ASSERT_TRUE(shell.start("shows"));
+    EXPECT_EQ(shell.getScriptEngine(), nullptr);
+    ASSERT_EQ(m_sink.count(), 1u);
+    EXPECT_EQ(m_sink.messages()[0].caption, "Varnoth:");
+    EXPECT_EQ(m_sink.messages()[0].text, "Can't load File: shows is a folder, not a script");
+    m_sink.clear();
+    EXPECT_FALSE(shell.loadScript((m_folder.path() + "/shows/").c_str()));
+    ASSERT_EQ(m_sink.count(), 1u);
+    EXPECT_EQ(m_sink.messages()[0].text, "Can't load File: " + m_folder.path() + "/shows/ is a folder, not a script");
+    // The same folder's script itself still loads.
+    m_sink.clear();
+    EXPECT_TRUE(shell.loadScript("shows/show.kscx"));
+    EXPECT_NE(shell.getScriptEngine(), nullptr);
+    EXPECT_EQ(m_sink.count(), 0u);
+}

@@ -135,3 +135,36 @@ TEST(Keys, EscapeClosesIAndF9ToggleTheLineF12SwitchesTheScreen)
     for (const Case& c : cases)
         EXPECT_EQ(keyAction(c.key), c.action) << c.key;
 }
+
+TEST(VideoDriver, OnlyAScreenOrADriverAskedForIsUsable)
+{
+    struct Case {
+        const char* driver;     // what SDL settled on
+        const char* requested;  // SDL_VIDEODRIVER
+        bool usable;
+    };
+    const Case cases[] = {
+        {"x11", nullptr, true},
+        {"wayland", nullptr, true},
+        {"KMSDRM", nullptr, true},
+        {"x11", "x11", true},
+        // No display at all: SDL falls back to a driver that shows nothing.
+        {"offscreen", nullptr, false},
+        {"dummy", nullptr, false},
+        {"offscreen", "", false},
+        {"offscreen", "x11", false},
+        {"offscreen", "x11,wayland", false},
+        {"dummy", "dummyish", false},
+        // Asked for on purpose: the headless runs of tests and servers.
+        {"dummy", "dummy", true},
+        {"dummy", "DUMMY", true},
+        {"offscreen", "offscreen", true},
+        {"dummy", "x11, dummy", true},
+        {nullptr, nullptr, false},
+        {"", "dummy", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isVideoDriverUsable(c.driver, c.requested), c.usable)
+            << (c.driver ? c.driver : "<null>") << " / " << (c.requested ? c.requested : "<null>");
+    }
+}

@@ -62,7 +62,8 @@ std::vector<uint8_t> inputFile()
     return ChunkBuilder::rawFile(b.tree());
 }
 
-// The folder as the engine gives it: the current directory + "\" + "data\kcx\".
+// The folder written the Windows way, as the shows' own tools name it: the
+// current directory + "\" + "data\kcx\". (The engine joins it with "/".)
 StringC kcxFolder()
 {
     StringC folder;
@@ -425,6 +426,27 @@ TEST(ScriptControllers, WithoutTheKcxFolderTheScriptPlaysAndTheNameIsReported)
     engine.render(&output);
     EXPECT_EQ(output.getPixels()[0], 0x643200u);
     EXPECT_EQ(sink.count(), 1u);
+}
+
+TEST(ScriptControllers, AControllerFileThatDoesNotLoadIsNamedByOnePath)
+{
+    // The folder is found below the script's folder whatever its letter case,
+    // and the file's name in the message is one path with one separator, not
+    // the machine's folder glued to a Windows one ("/show/\\data\\kcx\\").
+    RecordingSink sink;
+    TempFolder dir;
+    TempFolder::makeFile("Data/KCX/broken.kcx", "not a controller");
+    TempFolder::makeFile("show.kscx", faderScript());
+    ScriptEngine engine;
+    engine.setClockOverride([] { return 0; });
+    engine.load((dir.path() + "/show.kscx").c_str());
+    bool named = false;
+    for (const Message& m : sink.messages()) {
+        EXPECT_EQ(m.text.find('\\'), std::string::npos) << m.caption << m.text;
+        EXPECT_EQ(m.text.find("//"), std::string::npos) << m.caption << m.text;
+        named = named || m.text.find(dir.path() + "/data/kcx/broken.kcx") != std::string::npos;
+    }
+    EXPECT_TRUE(named) << testing::PrintToString(sink.texts());
 }
 
 TEST(ScriptControllers, ControllerResourcesOfEveryKindOfFile)

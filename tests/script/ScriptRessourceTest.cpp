@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,86 @@ TEST(ScriptRessources, ImageFoundInASubfolderIsWrittenIntoItsLayer)
     EXPECT_EQ(out.getPixels()[255 * 512 + 511], 0x004080C0u);
 }
 
+TEST(ScriptRessources, PicturesShareOneBudget)
+{
+    // A show written by hand: a 2 MB run-length TGA of 8192x8192 named by 40
+    // IMAGE lines. Each line decodes its own copy, 256 MB each; together they
+    // draw on the budget of one such picture, so the first loads and the
+    // other 39 get the reader's failure and no pixels.
+    RecordingSink sink;
+    TempFolder dir;
+    testdata::TgaHeader header;
+    header.imageType = 10;  // run-length true colour
+    header.width = 8192;
+    header.height = 8192;
+    testdata::Bytes tga = testdata::makeTgaHeader(header);
+    // 8192 * 8192 / 128 packets, each a run of 128 pixels of one colour.
+    for (size_t packet = 0; packet < size_t(8192) * 8192 / 128; ++packet) {
+        testdata::putU8(tga, 0x80 | 127);
+        testdata::putBgr(tga, 0x00123456u);
+    }
+    testdata::writeFile(dir.path() + "/big.tga", tga);
+    std::string images;
+    for (int i = 0; i < 40; ++i)
+        images += "file: p" + std::to_string(i) + " big.tga\n";
+    TempFolder::makeFile("show.kscx", scriptText({{"IMAGE", images}}));
+    ScriptEngine engine;
+    engine.setClockOverride([] { return 0; });
+    engine.load("show.kscx");
+    ASSERT_EQ(engine.getNbImage(), 40);
+    CImage32* first = engine.findImageBuffer("p0");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getWidth(), 8192);
+    EXPECT_EQ(first->getHeight(), 8192);
+    EXPECT_EQ(first->getPixels()[size_t(8192) * 8192 - 1], 0x00123456u);
+    for (int i = 1; i < 40; ++i) {
+        CImage32* other = engine.findImageBuffer(("p" + std::to_string(i)).c_str());
+        ASSERT_NE(other, nullptr) << i;
+        EXPECT_EQ(other->getPixels(), nullptr) << i;
+        EXPECT_EQ(other->pixelCount(), 0u) << i;
+    }
+    ASSERT_EQ(sink.count(), 39u);
+    for (const Message& m : sink.messages()) {
+        EXPECT_EQ(m.kind, MessageKind::Warning);
+        EXPECT_EQ(m.caption, "CImage32FromData");
+        EXPECT_EQ(m.text.rfind("cant load file ", 0), 0u) << m.text;
+        EXPECT_NE(m.text.find("big.tga"), std::string::npos) << m.text;
+    }
+}
+
+TEST(ScriptRessources, SmallPicturesAllLoadWithinTheBudget)
+{
+    // The budget is shared, not a limit per line: a picture of 4096x4096
+    // (a quarter of it) four times over fits exactly, a fifth does not.
+    RecordingSink sink;
+    TempFolder dir;
+    testdata::TgaHeader header;
+    header.imageType = 10;
+    header.width = 4096;
+    header.height = 4096;
+    testdata::Bytes tga = testdata::makeTgaHeader(header);
+    for (size_t packet = 0; packet < size_t(4096) * 4096 / 128; ++packet) {
+        testdata::putU8(tga, 0x80 | 127);
+        testdata::putBgr(tga, 0x00ABCDEFu);
+    }
+    testdata::writeFile(dir.path() + "/quarter.tga", tga);
+    TempFolder::makeFile("show.kscx", scriptText({{"IMAGE", "file: a quarter.tga\nfile: b quarter.tga\n"
+                                                             "file: c quarter.tga\nfile: d quarter.tga\n"
+                                                             "file: e quarter.tga\n"}}));
+    ScriptEngine engine;
+    engine.setClockOverride([] { return 0; });
+    engine.load("show.kscx");
+    for (const char* name : {"a", "b", "c", "d"}) {
+        CImage32* picture = engine.findImageBuffer(name);
+        ASSERT_NE(picture, nullptr) << name;
+        ASSERT_NE(picture->getPixels(), nullptr) << name;
+        EXPECT_EQ(picture->getPixels()[0], 0x00ABCDEFu) << name;
+    }
+    ASSERT_NE(engine.findImageBuffer("e"), nullptr);
+    EXPECT_EQ(engine.findImageBuffer("e")->getPixels(), nullptr);
+    EXPECT_EQ(sink.texts(), std::vector<std::string>{"cant load file " + dir.path() + "/quarter.tga"});
+}
+
 TEST(ScriptRessources, ImageOfAnotherSizeIsRefusedByTheBlit)
 {
     RecordingSink sink;
@@ -87,9 +168,36 @@ TEST(ScriptRessources, SceneFrameLoopsAtThirtyPerSecond)
         {1000, 500, 40.0f, 5.0f},    // fmod(45, 40)
         {0, 100, 10.0f, 3.0f},       // 3 frames in 100 ms
         {0, 0, 0.0f, 0.0f},          // no frames: the first
+        // Before the start the scene loops back from its end, never below 0:
+        // (-1000 + 0) * 0.03 = -30, and -30 + 40 = 10.
+        {-1000, 0, 40.0f, 10.0f},
+        {0, -100, 10.0f, 7.0f},      // -3 + 10
+        {-500, 100, 12.0f, 0.0f},    // -12 is a whole loop: frame 0
+        {-5000, 0, 40.0f, 10.0f},    // -150 = -4 * 40 + 10
+        {-1000, 0, 0.0f, 0.0f},      // no frames, negative time: still the first
+        {-1000, 0, -40.0f, 0.0f},    // a negative count is no frames
+        // Extreme times stay in range: 4294967294 ms is frame 128849018.82, which is
+        // 3221225 loops of 40 and 18.82; -4294967296 ms is -128849018.88, -18.88 + 40.
+        {2147483647, 2147483647, 40.0f, 18.82f},
+        {-2147483647 - 1, -2147483647 - 1, 40.0f, 21.12f},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offset << " + " << c.local << " over " << c.frames);
         EXPECT_FLOAT_EQ(RenderDataDesc::sceneFrame(c.offset, c.local, c.frames), c.expected);
+    }
+    // Counts that are no number, and a frame that rounds up to the count: always in [0, count).
+    const float odd[] = {std::nanf(""), INFINITY, -INFINITY, 1e-30f, 0.1f, 3.0f, 7.3f};
+    for (float frames : odd) {
+        for (int local : {-2147483647 - 1, -77777, -1, 0, 1, 33, 123456, 2147483647}) {
+            const float f = RenderDataDesc::sceneFrame(-1, local, frames);
+            EXPECT_FALSE(std::isnan(f)) << frames << " " << local;
+            EXPECT_GE(f, 0.0f) << frames << " " << local;
+            if (frames > 0.0f && std::isfinite(frames))
+                EXPECT_LT(f, frames) << frames << " " << local;
+            else
+                EXPECT_EQ(f, 0.0f) << frames << " " << local;
+        }
+    }
 }
 
 TEST(ScriptRessources, RenderDataWithoutBufferWarnWithTheirCaptions)
