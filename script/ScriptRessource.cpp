@@ -3,6 +3,7 @@
 #include "effectctl/KECXController.h"
 #include "effectctl/KECXControllerManager.h"
 #include "image2d/CImage32.h"
+#include "image2d/S2DScene.h"
 
 #include <cstring>
 
@@ -41,4 +42,15 @@ void ScriptRessourceImage::load()
     // message names it.
     resolvePath();
     m_pImage = std::make_unique<CImage32FromData>(m_path.getName());
+}
+
+ScriptRessource2D::ScriptRessource2D() = default;
+ScriptRessource2D::~ScriptRessource2D() = default;
+
+void ScriptRessource2D::load()
+{
+    // A path found nowhere still goes to the reader, which reads it as empty.
+    resolvePath();
+    m_pScene = std::make_unique<S2DScene>();
+    m_pScene->load(m_path);
 }
