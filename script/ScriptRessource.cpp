@@ -49,8 +49,11 @@ ScriptRessource2D::~ScriptRessource2D() = default;
 
 void ScriptRessource2D::load()
 {
+    m_pScene = std::make_unique<S2DScene>();
+    // "NULL" names no file: an empty scene, which draws nothing.
+    if (m_path.getName() && std::strcmp(m_path.getName(), "NULL") == 0)
+        return;
     // A path found nowhere still goes to the reader, which reads it as empty.
     resolvePath();
-    m_pScene = std::make_unique<S2DScene>();
     m_pScene->load(m_path);
 }

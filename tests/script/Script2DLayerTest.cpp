@@ -166,3 +166,31 @@ TEST(Script2DLayer, DescTakesTheSceneAndTheCameraOfItsLine)
     EXPECT_EQ(show.pixel(256, 128), RIGHT);
     EXPECT_EQ(show.pixel(239, 128), 0u);
 }
+
+TEST(Script2DLayer, ResourceNamedNullIsAnEmptySceneWithoutMessage)
+{
+    // "NULL" names no file; a name found nowhere is read as an empty file,
+    // which has no camera.
+    RecordingSink sink;
+    TempFolder dir;
+    TempFolder::makeFile("show.kscx", scriptText({
+                                          {"LAYER_DIMENSION", "desc: full 512 256\n"},
+                                          {"2D", "file: none NULL\nfile: lost lost.s2d\n"},
+                                          {"SCREEN_LAYER", "desc: out full\n"},
+                                          {"2D_DESC", "desc: a none full x 0 0\ndesc: b lost full x 0 0\n"},
+                                          {"LAYER_MANAGER", "desc: out 1 0 100 w a\ndesc: out 2 0 100 w b\n"},
+                                      }));
+    ScriptEngine engine;
+    engine.setClockOverride([] { return 10; });
+    engine.load("show.kscx");
+    ASSERT_EQ(sink.count(), 1u);
+    EXPECT_EQ(sink.messages()[0].caption, "S2DScene :");
+    EXPECT_EQ(sink.messages()[0].text, "loadCamera: no camera found");
+    ASSERT_NE(engine.findRessource2D("none")->getScene(), nullptr);
+    EXPECT_EQ(engine.findRessource2D("none")->getScene()->getNbCamera(), 0);
+    CImage32Buffered output(512, 256);
+    output.fill(0x00123456);
+    engine.render(&output);
+    EXPECT_EQ(output.getPixels()[128 * 512 + 256], 0x00123456u);
+    EXPECT_EQ(sink.count(), 1u);
+}
