@@ -10,6 +10,7 @@
 #include "image2d/S2DImage.h"
 #include "image2d/S2DScene.h"
 #include "image2d/S2DSprite.h"
+#include "support/AllocationWatch.h"
 #include "support/AviWriter.h"
 #include "support/ImageWriters.h"
 #include "support/S2DSceneBuilder.h"
@@ -367,8 +368,15 @@ TEST(S2DScene, TruncatedAndOverstatedFilesLoadWhatTheyHold)
     {
         s2dtest::Scene overstated = file;
         overstated.spriteCount = 60000;
+        const std::vector<uint8_t> bytes = overstated.bytes();
         S2DScene scene;
-        loadBytes(scene, overstated.bytes());
+        {
+            AllocationWatch heap;
+            loadBytes(scene, bytes);
+            if (AllocationWatch::available()) {
+                EXPECT_LT(heap.largest(), 4096u);
+            }
+        }
         EXPECT_EQ(scene.getNbSprite(), 0);
         EXPECT_EQ(scene.getNbCamera(), 0);
         EXPECT_EQ(scene.getNbImage(), 0);
@@ -484,4 +492,43 @@ TEST(S2DScene, FovOfZeroDrawsWithoutHarm)
     for (size_t i = 0; i < target.pixelCount(); ++i)
         drawn += target.getPixels()[i] != 0;
     EXPECT_EQ(drawn, 64);
+}
+
+TEST(S2DScene, FrameAllocatesNothing)
+{
+    RecordingSink sink;
+    TempFolder dir;
+    testdata::AviContent video;
+    video.width = 4;
+    video.height = 4;
+    for (uint32_t colour : {0x00FF0000u, 0x0000FF00u})
+        video.frames.push_back(testdata::aviFrame24(4, 4, solid(4, 4, colour)));
+    testdata::writeFile(dir.path() + "/clip.avi", testdata::makeAvi(video));
+    testdata::writeFile(dir.path() + "/colour.bmp", testdata::makeBmp24(8, 8, solid(8, 8, 0x00204060)));
+    s2dtest::Scene file;
+    s2dtest::Image clip;
+    clip.colorFile = "clip.avi";
+    clip.opacity = s2dtest::Track::linear({{0, 0.0f}, {10, 1.0f}});
+    s2dtest::Image masked;
+    masked.colorFile = "colour.bmp";
+    masked.maskFile = "colour.bmp";
+    masked.bilinear = 1;
+    file.images = {clip, masked};
+    file.sprites = {0, 1, 1};
+    file.cameras.resize(2);
+    file.cameras[1].fov = s2dtest::Track::linear({{0, 60.0f}, {10, 80.0f}});
+    S2DScene scene;
+    loadBytes(scene, file.bytes());
+    scene.getSprite(2)->m_node.setRotation(Quaternion(0, 0, HALF_SQRT2, HALF_SQRT2));
+    CImage32Buffered target(512, 256);
+    AllocationWatch heap;
+    for (int frame = 0; frame < 4; ++frame) {
+        scene.setCamera(frame);
+        scene.update(float(frame) * 2.5f);
+        scene.draw(&target);
+    }
+    if (AllocationWatch::available()) {
+        EXPECT_EQ(heap.total(), 0u);
+    }
+    EXPECT_EQ(sink.count(), 0u);
 }
