@@ -3,6 +3,7 @@
 #include "core/Messages.h"
 #include "effectctl/KECXController.h"
 #include "image2d/CImage32.h"
+#include "image2d/S2DScene.h"
 #include "script/ScriptRessource.h"
 
 #include <cmath>
@@ -74,6 +75,20 @@ void RenderData3DDesc::setController(KECXController* controller)
     }
     // The scene becomes the controller's target once scenes exist.
     m_pController = controller;
+}
+
+void RenderData2DDesc::setScene(const ScriptRessource2D& resource)
+{
+    m_pScene = resource.getScene();
+}
+
+void RenderData2DDesc::render(CImage32* destination)
+{
+    if (!m_pScene)
+        return;
+    m_pScene->setCamera(m_camera);
+    m_pScene->update(sceneFrame(m_offset, m_localTime, static_cast<float>(m_pScene->getNbFrames())));
+    m_pScene->draw(destination);
 }
 
 float RenderDataDesc::sceneFrame(int offset, int localTime, float frameCount)

@@ -10,6 +10,8 @@
 class CImage32;
 class CImage32Buffered;
 class KECXController;
+class S2DScene;
+class ScriptRessource2D;
 
 class RenderData : public ScriptObject {
 public:
@@ -78,14 +80,22 @@ public:
     }
 };
 
-// 2D and 3D scenes draw nothing until their scene readers exist; the values
-// of their lines are kept.
+// A 2D scene drawn at its scene frame through the camera the line names.
 class RenderData2DDesc : public RenderDataDesc {
 public:
-    void render(CImage32*) override {}
+    void render(CImage32* destination) override;
+    // Shares the resource's scene; the resource keeps owning it.
+    void setScene(const ScriptRessource2D& resource);
+    S2DScene* getScene() const { return m_pScene; }
     int m_offset = 0;
     int m_camera = 0;
+
+private:
+    S2DScene* m_pScene = nullptr;
 };
+
+// 3D scenes draw nothing until their scene reader exists; the values of
+// their lines are kept.
 
 class RenderData3DDesc : public RenderDataDesc {
 public:

@@ -247,7 +247,8 @@ void ScriptEngine::read2DDescs(ScriptScanner& scanner)
             .word(words.key).word(words.w[0]).word(words.w[1]).word(words.w[2]).skip()
             .integer(desc.m_offset).integer(desc.m_camera);
         desc.setName(text(words.w[0]));
-        findRessource2D(text(words.w[1]));  // the scene is drawn once 2D scenes exist
+        if (ScriptRessource2D* resource = findRessource2D(text(words.w[1])))
+            desc.setScene(*resource);
         if (ScriptLayerDim* dim = findLayerDim(text(words.w[2])))
             desc.setLayerDim(*dim);
     }

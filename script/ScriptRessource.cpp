@@ -3,6 +3,7 @@
 #include "effectctl/KECXController.h"
 #include "effectctl/KECXControllerManager.h"
 #include "image2d/CImage32.h"
+#include "image2d/S2DScene.h"
 
 #include <cstring>
 
@@ -44,4 +45,18 @@ void ScriptRessourceImage::load()
         m_pImage = std::make_unique<CImage32FromData>(m_path.getName(), *m_pPixelsLeft);
     else
         m_pImage = std::make_unique<CImage32FromData>(m_path.getName());
+}
+
+ScriptRessource2D::ScriptRessource2D() = default;
+ScriptRessource2D::~ScriptRessource2D() = default;
+
+void ScriptRessource2D::load()
+{
+    m_pScene = std::make_unique<S2DScene>();
+    // "NULL" names no file: an empty scene, which draws nothing.
+    if (m_path.getName() && std::strcmp(m_path.getName(), "NULL") == 0)
+        return;
+    // A path found nowhere still goes to the reader, which reads it as empty.
+    resolvePath();
+    m_pScene->load(m_path);
 }

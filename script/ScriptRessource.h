@@ -9,6 +9,7 @@
 class CImage32FromData;
 class KECXController;
 class KECXControllerManager;
+class S2DScene;
 
 class ScriptRessource : public ScriptObject {
 public:
@@ -54,8 +55,18 @@ private:
     size_t* m_pPixelsLeft = nullptr;
 };
 
-// 2D and 3D scenes are named now and read their files once those readers exist.
-class ScriptRessource2D : public ScriptRessource {};
+class ScriptRessource2D : public ScriptRessource {
+public:
+    ScriptRessource2D();
+    ~ScriptRessource2D() override;
+    void load() override;
+    S2DScene* getScene() const { return m_pScene.get(); }
+
+private:
+    std::unique_ptr<S2DScene> m_pScene;
+};
+
+// 3D scenes are named now and read their files once that reader exists.
 class ScriptRessource3D : public ScriptRessource {};
 
 class ScriptRessourceSkyBox : public ScriptRessource {
