@@ -190,20 +190,6 @@ void S3DScene::render()
     // transparent passes, the shapes, and the one depth-sorted list.
 }
 
-template <class Visit>
-void S3DScene::forEachElement(Visit visit)
-{
-    for (int i = 0; i < m_nbDummy; ++i)
-        visit(static_cast<S3DElement&>(m_pDummy[i]));
-    for (int i = 0; i < m_nbShape; ++i)
-        if (m_pShape[i])
-            visit(m_pShape[i]->m_element);
-    for (int i = 0; i < m_nbCamera; ++i) {
-        visit(cameraEye(m_pCamera[i]));
-        visit(cameraTarget(m_pCamera[i]));
-    }
-}
-
 S3DElement* S3DScene::findNode(StringC name)
 {
     if (namesNothing(name))

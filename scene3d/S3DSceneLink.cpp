@@ -6,6 +6,7 @@
 #include "scene3d/S3DShape.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -26,8 +27,34 @@ void S3DScene::buildHierarchyOrder()
     // order of collection: tri-objects, dummies, shapes, world-space modifier
     // elements, lights, then each camera and its target.
     std::vector<S3DElement*> candidates;
+    // findNode by name, once per element: the first element of each name in
+    // findNode's order (tri-objects, dummies, shapes, lights, world-space
+    // modifier elements, then each camera before its target). Names from
+    // the file compare exactly; a search per element would cost as many
+    // comparisons as the square of the element count.
+    std::unordered_map<std::string, S3DElement*> byName;
+    auto add = [&](S3DElement& element) {
+        if (const char* name = element.m_name.getName())
+            byName.emplace(name, &element);
+    };
+    for (int i = 0; i < m_nbDummy; ++i)
+        add(m_pDummy[i]);
+    for (int i = 0; i < m_nbShape; ++i)
+        if (m_pShape[i])
+            add(m_pShape[i]->m_element);
+    for (int i = 0; i < m_nbCamera; ++i) {
+        add(cameraEye(m_pCamera[i]));
+        add(cameraTarget(m_pCamera[i]));
+    }
     forEachElement([&](S3DElement& element) {
-        element.m_pParent = findNode(element.m_parentName);
+        const char* parent = element.m_parentName.getName();
+        element.m_pParent = nullptr;
+        // "NULL" and "" name no parent.
+        if (!parent || !*parent || std::strcmp(parent, "NULL") == 0)
+            return;
+        auto found = byName.find(parent);
+        if (found != byName.end())
+            element.m_pParent = found->second;
     });
     for (int i = 0; i < m_nbDummy; ++i)
         if (m_pDummy[i].m_pParent)

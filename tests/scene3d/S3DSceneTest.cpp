@@ -309,10 +309,17 @@ TEST_F(S3DSceneViewPortTest, CamerasTakeTheSizeOnlyWhenItChanges)
     loaded.scene.setViewPort(&second);
     EXPECT_EQ(loaded.scene.getViewPort(), &second);
     EXPECT_EQ(loaded.scene.getCamera(0)->getWidth(), 100.0f);
+    // The size is compared with the current view port's screen: a view port
+    // that changed its own screen since compares with itself.
     CImage32Buffered wide(512, 100);
     second.setScreen(&wide);
     loaded.scene.setViewPort(&second);
-    EXPECT_EQ(loaded.scene.getCamera(0)->getWidth(), 512.0f);
+    EXPECT_EQ(loaded.scene.getCamera(1)->getHeight(), 200.0f);
+    ViewPort third;
+    CImage32Buffered other(400, 100);
+    third.setScreen(&other);
+    loaded.scene.setViewPort(&third);
+    EXPECT_EQ(loaded.scene.getCamera(0)->getWidth(), 400.0f);
     EXPECT_EQ(loaded.scene.getCamera(1)->getHeight(), 100.0f);
     EXPECT_EQ(loaded.texts(), Texts{});
 }

@@ -57,12 +57,19 @@ struct K3xNode {
     bool emptyScaleHolder = false;
 };
 
+inline K3xNode k3xNode(const std::string& name)
+{
+    K3xNode n;
+    n.name = name;
+    return n;
+}
+
 struct K3xDummy {
     K3xNode node;
 };
 
 struct K3xCamera {
-    K3xNode eye{"camera"};
+    K3xNode eye = k3xNode("camera");
     K3xNode target = [] {
         K3xNode t;
         t.name = "camera.target";
@@ -78,7 +85,7 @@ struct K3xCamera {
 };
 
 struct K3xLight {
-    K3xNode node{"light"};
+    K3xNode node = k3xNode("light");
     std::optional<K3xNode> target;
     K3xVec3 colour{1.0f, 1.0f, 1.0f};
     float intensity = 1.0f;
@@ -117,7 +124,7 @@ struct K3xMaterial {
 };
 
 struct K3xTriObject {
-    K3xNode node{"object"};
+    K3xNode node = k3xNode("object");
     uint16_t materialId = 0;
     std::vector<K3xVec3> vertices{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     std::vector<float> softSelection;
@@ -131,7 +138,7 @@ struct K3xTriObject {
 
 struct K3xShape {
     uint8_t kind = 1;
-    K3xNode node{"shape"};
+    K3xNode node = k3xNode("shape");
     uint16_t materialId = 0;
     std::vector<K3xVec3> points{{0, 0, 0}};
 };
@@ -139,7 +146,7 @@ struct K3xShape {
 // A world-space modifier element: its node and the modifier's type number;
 // the modifier's own chunks come from the caller.
 struct K3xWSModifier {
-    K3xNode node{"wsm"};
+    K3xNode node = k3xNode("wsm");
     uint8_t type = 3;
     std::function<void(ChunkBuilder&)> body;
 };
@@ -151,7 +158,8 @@ struct K3xScene {
     std::optional<uint16_t> frames;
     std::optional<int32_t> zBuffer;
     std::optional<int32_t> value501;
-    std::optional<std::string> name;
+    // Chunk 502 when set.
+    const char* name = nullptr;
     std::vector<K3xMaterial> materials;
     std::vector<K3xDummy> dummies;
     std::vector<K3xCamera> cameras;
@@ -415,7 +423,7 @@ inline std::vector<uint8_t> k3xTree(const K3xScene& s)
     if (s.value501)
         b.begin(501).i32(*s.value501).end();
     if (s.name)
-        b.begin(502).str(*s.name).end();
+        b.begin(502).str(s.name).end();
     k3x::list(b, 130, s.materials, s.materialCount, k3x::material);
     k3x::list(b, 150, s.dummies, s.dummyCount, k3x::dummy);
     k3x::list(b, 120, s.cameras, s.cameraCount, k3x::camera);
