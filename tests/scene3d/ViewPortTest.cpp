@@ -167,3 +167,28 @@ TEST_F(ViewPortTest, ClearZBufferEmptiesEveryEntry)
     viewPort.clearZBuffer();
     EXPECT_TRUE(allZero(*viewPort.getZBuffer()));
 }
+
+// The depth-tested sprites of the zoom loops read the view port's own
+// buffer: a cleared entry lets a sprite draw, a nearer one (larger 1/z)
+// hides it.
+TEST_F(ViewPortTest, DepthTestedSpritesReadTheLayersZBuffer)
+{
+    CImage32Buffered layer(4, 2), sprite(1, 1);
+    sprite.getPixels()[0] = 0x00404040;
+    viewPort.setScreen(&layer);
+    viewPort.clearZBuffer();
+    ZBuffer* zb = viewPort.getZBuffer();
+    zb->getData()[1] = 200;
+    const ZBufferView view = zb->getView();
+    ZoomArgs a;
+    a.x = 2.0f;
+    a.y = 1.0f;
+    a.sx = 4.0f;
+    a.sy = 2.0f;
+    a.zbuffer = &view;
+    a.z = 100;
+    zoomLoop(ZoomLoopId::AddZTest).run(sprite, &layer, a);
+    EXPECT_EQ(layer.getPixels()[0], 0x00404040u);
+    EXPECT_EQ(layer.getPixels()[1], 0u);
+    EXPECT_EQ(layer.getPixels()[4 + 3], 0x00404040u);
+}

@@ -175,3 +175,19 @@ TEST(Script3D, TheResourceLoadsItsScene)
     s.show.renderAt(0);
     EXPECT_EQ(sink.count(), 2u);
 }
+
+// Before the start of the loop (a negative offset) the scene still gets a
+// frame inside [0, count): fmod alone would hand it -15. Disabled until the
+// scene-frame mapping keeps negative times inside the loop.
+TEST(Script3D, DISABLED_ANegativeTimeGivesAFrameInsideTheLoop)
+{
+    RecordingSink sink;
+    Show3D s(frameScene(40), "desc: d3 s full NULL -5000 0\n");
+    s.show.renderAt(500);
+    // -4.5 s = -135 frames: 25 frames into the loop of 40.
+    const float t = s.scene()->getTime();
+    EXPECT_FALSE(std::isnan(t));
+    EXPECT_GE(t, 0.0f);
+    EXPECT_LT(t, 40.0f);
+    EXPECT_NEAR(t, 25.0f, 1e-4f);
+}
