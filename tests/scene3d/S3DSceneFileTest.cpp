@@ -251,3 +251,59 @@ TEST(S3DSceneFileTest, HugeListCountsOnlyMakeTheirObjects)
     loaded.scene.update(1.0f);
     loaded.scene.prepare();
 }
+
+// Records of every kind with every chunk the builder knows: those the scene
+// does not hold yet are walked and skipped without a word, and the ones it
+// holds read the same around them.
+TEST(S3DSceneFileTest, EveryRecordKindIsWalked)
+{
+    K3xScene s;
+    s.frames = 12;
+    s.cameras.push_back(k3xCamera("cam", {0, 0, 10}, {0, 0, 0}));
+    s.cameras[0].fovTrack = K3xFloatTrack{};
+    s.cameras[0].rollTrack = K3xFloatTrack{};
+    K3xLight light;
+    light.target = k3xNode("light.target");
+    s.lights.push_back(light);
+    K3xMaterial m;
+    m.subMaterials[0].polygons->texture = K3xMap{};
+    m.subMaterials[0].polygons->secondMap = K3xMap{};
+    m.subMaterials[0].polygons->opacityTrack = K3xFloatTrack{};
+    m.subMaterials[0].lines = K3xLineLayer{};
+    m.subMaterials[0].sprites = K3xSpriteLayer{};
+    m.subMaterials[0].opacityMap = K3xMap{};
+    m.storedCount = 3;
+    s.materials.push_back(m);
+    K3xTriObject t;
+    t.softSelection = {0.5f, 0.5f, 0.5f};
+    t.uvs = {{0, 0}, {1, 0}, {0, 1}};
+    t.faceUVs = {{0, 1, 2}};
+    t.faceMaterials = {0};
+    t.smoothing = {1};
+    t.modifiers = {{3, nullptr}, {99, nullptr}};
+    t.stack = {"bend"};
+    t.wsBindings = {"wsm"};
+    t.lightNames = {"light"};
+    t.planes = {{1, "object"}, {0, "NULL"}};
+    t.sortTransparent = 1;
+    t.shadingMode = 0;
+    s.triObjects.push_back(t);
+    for (uint8_t kind : {1, 2, 3}) {
+        K3xShape shape;
+        shape.kind = kind;
+        if (kind > 1)
+            shape.parameters = [](ChunkBuilder& b) { b.begin(11).i32(5).end(); };
+        s.shapes.push_back(shape);
+    }
+    K3xWSModifier w;
+    w.body = [](ChunkBuilder& b) { b.begin(1).f32(1.0f).end(); };
+    s.wsModifiers.push_back(w);
+    s.dummies.push_back(k3xDummy("last"));
+    LoadedScene loaded(s);
+    EXPECT_EQ(loaded.texts(), Texts{});
+    EXPECT_EQ(loaded.scene.getNbFrames(), 12);
+    EXPECT_EQ(loaded.scene.getNbCamera(), 1);
+    EXPECT_EQ(loaded.scene.getNbShape(), 3);
+    ASSERT_EQ(loaded.scene.getNbDummy(), 1);
+    EXPECT_STREQ(loaded.scene.getDummy(0)->m_name.getName(), "last");
+}

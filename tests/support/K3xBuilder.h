@@ -96,6 +96,36 @@ struct K3xLight {
     float hotspot = 0.6f;
 };
 
+// A texture map (polygon ids 22 and 23, opacity map 5): parameters in child
+// 1, float tracks in child 100.
+struct K3xMap {
+    std::string texture = "NULL";
+    std::array<float, 4> crop{0.0f, 0.0f, 1.0f, 1.0f};
+    float offsetU = 0.0f, offsetV = 0.0f, tilingU = 1.0f, tilingV = 1.0f, angle = 0.0f;
+    int32_t uvTransform = 0, environment = 0, combine = 0, uvNoise = 0;
+    float noiseAmount = 0.0f;
+    int32_t noiseOctaves = 1;
+    float noiseSize = 1.0f;
+    int32_t noiseAnimated = 0;
+    float noisePhase = 0.0f;
+    int32_t cropUsed = 0;
+    std::optional<K3xFloatTrack> offsetUTrack;
+};
+
+struct K3xLineLayer {
+    int32_t drawn = 1, allEdges = 0, blend = 1, lit = 0, colour = 0x00FFFFFF, lightOffset = 0;
+    float depthBias = 0.0f;
+    std::optional<K3xPointTrack> colourTrack;
+};
+
+struct K3xSpriteLayer {
+    int32_t drawn = 1;
+    std::string image = "NULL";
+    int32_t blend = 1, lit = 0, bilinear = 0;
+    float depthScale = 1.0f;
+    int32_t depthTest = 1;
+};
+
 // Polygon layer values of a sub-material.
 struct K3xPolygonLayer {
     int32_t drawn = 1;
@@ -108,12 +138,18 @@ struct K3xPolygonLayer {
     K3xVec3 diffuse{0.8f, 0.8f, 0.8f};
     K3xVec3 specular{1.0f, 1.0f, 1.0f};
     float specularPower = 10.0f;
-    std::optional<std::string> texture;
+    std::optional<K3xMap> texture;
+    std::optional<K3xMap> secondMap;
+    std::optional<K3xFloatTrack> opacityTrack;
+    std::optional<K3xPointTrack> diffuseTrack;
 };
 
 struct K3xSubMaterial {
     std::string name = "sub";
     std::optional<K3xPolygonLayer> polygons = K3xPolygonLayer{};
+    std::optional<K3xLineLayer> lines;
+    std::optional<K3xSpriteLayer> sprites;
+    std::optional<K3xMap> opacityMap;
 };
 
 struct K3xMaterial {
@@ -134,6 +170,18 @@ struct K3xTriObject {
     std::vector<uint16_t> faceMaterials;
     std::vector<uint16_t> smoothing;
     std::optional<int32_t> sortTransparent;
+    std::optional<int32_t> shadingMode, lineMode, borderLines, spriteMode;
+    // Modifier records 2001 (type byte, then the modifier's chunks from the
+    // caller), modifier stack 2011 (reference name), world-space bindings
+    // 2021 and light names 2031.
+    std::vector<std::pair<uint8_t, std::function<void(ChunkBuilder&)>>> modifiers;
+    std::vector<std::string> stack;
+    std::vector<std::string> wsBindings;
+    std::vector<std::string> lightNames;
+    // Plane records 2200 to 2202: enabled, object name.
+    std::vector<std::pair<int32_t, std::string>> planes;
+    // More chunks inside the record, after everything else.
+    std::function<void(ChunkBuilder&)> extra;
 };
 
 struct K3xShape {
@@ -141,6 +189,9 @@ struct K3xShape {
     K3xNode node = k3xNode("shape");
     uint16_t materialId = 0;
     std::vector<K3xVec3> points{{0, 0, 0}};
+    // Child 10 of kinds 2 and 3 (particle or sprite parameters), from the
+    // caller; nothing is written when unset.
+    std::function<void(ChunkBuilder&)> parameters;
 };
 
 // A world-space modifier element: its node and the modifier's type number;
@@ -283,6 +334,69 @@ inline void light(ChunkBuilder& b, const K3xLight& l)
     b.end();
 }
 
+inline void map(ChunkBuilder& b, uint16_t id, const K3xMap& m)
+{
+    b.begin(id).begin(1);
+    b.begin(10).str(m.texture).end();
+    for (int i = 0; i < 4; ++i)
+        b.begin(uint16_t(11 + i)).f32(m.crop[size_t(i)]).end();
+    b.begin(15).f32(m.offsetU).end();
+    b.begin(16).f32(m.offsetV).end();
+    b.begin(17).f32(m.tilingU).end();
+    b.begin(18).f32(m.tilingV).end();
+    b.begin(19).f32(m.angle).end();
+    b.begin(20).i32(m.uvTransform).end();
+    b.begin(21).i32(m.environment).end();
+    b.begin(22).i32(m.combine).end();
+    b.begin(23).i32(m.uvNoise).end();
+    b.begin(24).f32(m.noiseAmount).end();
+    b.begin(25).i32(m.noiseOctaves).end();
+    b.begin(26).f32(m.noiseSize).end();
+    b.begin(27).i32(m.noiseAnimated).end();
+    b.begin(28).f32(m.noisePhase).end();
+    b.begin(29).i32(m.cropUsed).end();
+    b.end();
+    b.begin(100);
+    if (m.offsetUTrack)
+        floatTrack(b, 110, *m.offsetUTrack);
+    b.end();
+    b.end();
+}
+
+inline void lineLayer(ChunkBuilder& b, const K3xLineLayer& l)
+{
+    b.begin(3).begin(1);
+    b.begin(10).i32(l.drawn).end();
+    b.begin(11).i32(l.allEdges).end();
+    b.begin(12).i32(l.blend).end();
+    b.begin(13).i32(l.lit).end();
+    b.begin(14).i32(l.colour).end();
+    b.begin(15).i32(l.lightOffset).end();
+    b.begin(16).f32(l.depthBias).end();
+    b.end();
+    b.begin(100);
+    if (l.colourTrack)
+        pointTrack(b, 110, *l.colourTrack);
+    b.end();
+    b.end();
+}
+
+// The sprite layer's chunk (id 4 in a sub-material and in a plane record).
+inline void spriteLayer(ChunkBuilder& b, const K3xSpriteLayer& l)
+{
+    b.begin(4).begin(1);
+    b.begin(10).i32(l.drawn).end();
+    b.begin(12).begin(1).str(l.image).end().end();
+    b.begin(13).i32(l.blend).end();
+    b.begin(14).i32(l.lit).end();
+    b.begin(15).i32(l.bilinear).end();
+    b.begin(17).f32(l.depthScale).end();
+    b.begin(18).i32(l.depthTest).end();
+    b.end();
+    b.begin(100).end();
+    b.end();
+}
+
 inline void polygonLayer(ChunkBuilder& b, const K3xPolygonLayer& p)
 {
     b.begin(2).begin(1);
@@ -297,8 +411,17 @@ inline void polygonLayer(ChunkBuilder& b, const K3xPolygonLayer& p)
     vec3(b.begin(19), p.specular).end();
     b.begin(21).f32(p.specularPower).end();
     if (p.texture)
-        b.begin(22).begin(1).begin(10).str(*p.texture).end().end().end();
-    b.end().end();
+        map(b, 22, *p.texture);
+    if (p.secondMap)
+        map(b, 23, *p.secondMap);
+    b.end();
+    b.begin(100);
+    if (p.opacityTrack)
+        floatTrack(b, 110, *p.opacityTrack);
+    if (p.diffuseTrack)
+        pointTrack(b, 112, *p.diffuseTrack);
+    b.end();
+    b.end();
 }
 
 inline void material(ChunkBuilder& b, const K3xMaterial& m)
@@ -311,6 +434,12 @@ inline void material(ChunkBuilder& b, const K3xMaterial& m)
         b.begin(1).str(s.name).end();
         if (s.polygons)
             polygonLayer(b, *s.polygons);
+        if (s.lines)
+            lineLayer(b, *s.lines);
+        if (s.sprites)
+            spriteLayer(b, *s.sprites);
+        if (s.opacityMap)
+            map(b, 5, *s.opacityMap);
         b.end();
     }
     b.end();
@@ -369,8 +498,49 @@ inline void triObject(ChunkBuilder& b, const K3xTriObject& t)
         b.end();
     }
     b.end();
-    if (t.sortTransparent)
-        b.begin(2105).i32(*t.sortTransparent).end();
+    if (!t.modifiers.empty()) {
+        b.begin(2000).u16(uint16_t(t.modifiers.size()));
+        for (const auto& [type, body] : t.modifiers) {
+            b.begin(2001).u8(type);
+            if (body)
+                body(b);
+            b.end();
+        }
+        b.end();
+    }
+    if (!t.stack.empty()) {
+        b.begin(2010).u16(uint16_t(t.stack.size()));
+        for (const std::string& name : t.stack)
+            b.begin(2011).begin(2012).str(name).end().end();
+        b.end();
+    }
+    if (!t.wsBindings.empty()) {
+        b.begin(2020).u16(uint16_t(t.wsBindings.size()));
+        for (const std::string& name : t.wsBindings)
+            b.begin(2021).begin(2022).str(name).end().end();
+        b.end();
+    }
+    if (!t.lightNames.empty()) {
+        b.begin(2030).u16(uint16_t(t.lightNames.size()));
+        for (const std::string& name : t.lightNames)
+            b.begin(2031).str(name).end();
+        b.end();
+    }
+    const std::pair<uint16_t, const std::optional<int32_t>*> flags[] = {
+        {2101, &t.shadingMode}, {2102, &t.lineMode}, {2103, &t.borderLines}, {2104, &t.spriteMode},
+        {2105, &t.sortTransparent}};
+    for (const auto& [id, value] : flags)
+        if (*value)
+            b.begin(id).i32(**value).end();
+    for (size_t i = 0; i < t.planes.size() && i < 3; ++i) {
+        b.begin(uint16_t(2200 + i));
+        b.begin(1).i32(t.planes[i].first).end();
+        b.begin(3).str(t.planes[i].second).end();
+        spriteLayer(b, K3xSpriteLayer{});
+        b.end();
+    }
+    if (t.extra)
+        t.extra(b);
     b.end();
 }
 
@@ -384,6 +554,11 @@ inline void shape(ChunkBuilder& b, const K3xShape& s)
     mesh(b, s.points);
     b.end();
     b.end();
+    if (s.parameters) {
+        b.begin(10);
+        s.parameters(b);
+        b.end();
+    }
     b.end();
 }
 
