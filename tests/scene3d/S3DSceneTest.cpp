@@ -3,6 +3,7 @@
 #include "image2d/CImage32.h"
 #include "scene3d/S3DShape.h"
 #include "scene3d/ViewPort.h"
+#include "support/AllocationWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -342,4 +343,31 @@ TEST_F(S3DSceneViewPortTest, AFrameRunsInOrderWithoutMessages)
     EXPECT_NEAR(x, 256.0f, 1e-3f);
     EXPECT_NEAR(y, 128.0f, 1e-3f);
     EXPECT_EQ(loaded.texts(), Texts{});
+}
+
+TEST_F(S3DSceneViewPortTest, AFrameAllocatesNothing)
+{
+    K3xScene s = twoCameras();
+    K3xDummy parent = k3xDummy("parent");
+    parent.node.positionTrack = K3xPointTrack{{{0, {0, 0, 0}}, {10, {10, 0, 0}}}};
+    parent.node.rotationTrack = K3xRotationTrack{{{0, {0, 0, 0, 1}}, {10, {1, 0, 0, 1}}}};
+    s.dummies = {parent, k3xDummy("child", "parent")};
+    s.cameras[0].eye.parent = "child";
+    s.cameras[0].fovTrack = K3xFloatTrack{{{0, 1.0f}, {10, 1.5f}}};
+    LoadedScene frames(s);
+    CImage32Buffered image(512, 256);
+    viewPort.setScreen(&image);
+    AllocationWatch heap;
+    for (float t : {0.0f, 2.5f, 7.0f}) {
+        viewPort.clearZBuffer();
+        frames.scene.setViewPort(&viewPort);
+        frames.scene.setCamera(0);
+        frames.scene.update(t);
+        frames.scene.prepare();
+        frames.scene.render();
+    }
+    if (AllocationWatch::available()) {
+        EXPECT_EQ(heap.total(), 0u);
+    }
+    EXPECT_EQ(frames.texts(), Texts{});
 }
