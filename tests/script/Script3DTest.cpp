@@ -191,3 +191,51 @@ TEST(Script3D, DISABLED_ANegativeTimeGivesAFrameInsideTheLoop)
     EXPECT_LT(t, 40.0f);
     EXPECT_NEAR(t, 25.0f, 1e-4f);
 }
+
+TEST(Script3D, TwoLayersShareOneSceneEachWithItsOwnFrameCameraAndViewPort)
+{
+    RecordingSink sink;
+    S3DScene::resetRunWarnings();
+    ScratchFolder files;
+    const std::string path = files.write("scene.k3x", k3xFile(frameScene(40)));
+    LoadedScript show(scriptText({
+        {"LAYER_DIMENSION", "desc: full 512 256\ndesc: half 256 128\n"},
+        {"3D", "file: s " + path + "\n"},
+        {"SCREEN_LAYER", "desc: back half\ndesc: out full\n"},
+        {"3D_DESC", "desc: a s half NULL 0 1\ndesc: b s full NULL 500 0\n"},
+        {"LAYER_MANAGER", "desc: back 1 0 100000 w a\ndesc: out 1 0 100000 w b\n"},
+    }));
+    RenderData3DDesc* a = show.engine.find3DDesc("a");
+    RenderData3DDesc* b = show.engine.find3DDesc("b");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->getScene(), b->getScene());
+    EXPECT_NE(a->getViewPort(), b->getViewPort());
+    show.renderAt(100);
+    // The last writer wins the shared state: b's view port, camera and frame
+    // (0.6 s = 18 frames).
+    S3DScene* scene = b->getScene();
+    EXPECT_EQ(scene->getViewPort(), b->getViewPort());
+    EXPECT_EQ(scene->getCurrentCamera(), 0);
+    EXPECT_NEAR(scene->getTime(), 18.0f, 1e-4f);
+    EXPECT_EQ(a->getViewPort()->getWidth(), 256);
+    EXPECT_EQ(scene->getCamera(1)->getWidth(), 512.0f);
+    EXPECT_EQ(sink.count(), 0u);
+}
+
+TEST(Script3D, AResourceWithoutFileHasAnEmptyScene)
+{
+    RecordingSink sink;
+    LoadedScript show(scriptText({
+        {"LAYER_DIMENSION", "desc: full 512 256\n"},
+        {"3D", "file: s NULL\n"},
+        {"SCREEN_LAYER", "desc: out full\n"},
+        {"3D_DESC", "desc: d3 s full NULL 0 0\n"},
+        {"LAYER_MANAGER", "desc: out 1 0 100000 w d3\n"},
+    }));
+    RenderData3DDesc* desc = show.engine.find3DDesc("d3");
+    ASSERT_NE(desc, nullptr);
+    ASSERT_NE(desc->getScene(), nullptr);
+    EXPECT_EQ(desc->getScene()->getNbCamera(), 0);
+    show.renderAt(100);
+    EXPECT_EQ(sink.count(), 0u);
+}
