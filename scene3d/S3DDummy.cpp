@@ -1,3 +1,4 @@
+// The dummy record: the node record and nothing else.
 #include "scene3d/S3DDummy.h"
 
 #include "core/ChunkFileReader.h"

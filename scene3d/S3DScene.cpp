@@ -1,3 +1,4 @@
+// The scene: its frame operations, its shape table and its lookups by name.
 #include "scene3d/S3DScene.h"
 
 #include "core/Messages.h"

@@ -1,3 +1,4 @@
+// A 3D layer's render target: its image and its z-buffer.
 #include "scene3d/ViewPort.h"
 
 #include "core/Messages.h"

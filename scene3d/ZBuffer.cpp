@@ -1,3 +1,4 @@
+// The depth buffer: sized on demand and always handed out clear.
 #include "scene3d/ZBuffer.h"
 
 #include <algorithm>
