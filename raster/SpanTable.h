@@ -34,7 +34,7 @@ enum class SpanOperation {
     Nothing
 };
 
-enum class SpanFetch { None, Nearest, Bilinear, Tiled };
+enum class SpanFetch { NoTexture, Nearest, Bilinear, Tiled };
 
 // What the depth-tested twin does besides testing.
 enum class SpanDepth { Tests, Writes };
