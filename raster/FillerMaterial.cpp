@@ -69,13 +69,13 @@ void setTextured(Filler& filler, const S3DSubMaterial* pMaterial)
 
 }  // namespace
 
-void PolyFiller::setZBuffer(const ZBuffer* pZBuffer)
+void PolyFiller::setZBuffer(ZBuffer* pZBuffer)
 {
     if (pZBuffer == nullptr) {
         setZBuffer(false, 0, 0, nullptr);
         return;
     }
-    setZBuffer(true, pZBuffer->getWidth(), pZBuffer->getHeight(), const_cast<ZBuffer*>(pZBuffer)->getData());
+    setZBuffer(true, pZBuffer->getWidth(), pZBuffer->getHeight(), pZBuffer->getData());
 }
 
 void PolyFillerTextured::setTexture(const S3DTexture32* pTexture) { bindTexture(readTexture(pTexture)); }

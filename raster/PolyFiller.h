@@ -31,7 +31,7 @@ public:
     // (present false). A size other than the target's binds none.
     void setZBuffer(bool present, int width, int height, uint32_t* pEntries);
     // Binds the view port's z-buffer, or none (null).
-    void setZBuffer(const ZBuffer* pZBuffer);
+    void setZBuffer(ZBuffer* pZBuffer);
 
     static void warning(const char* text);
 
