@@ -48,6 +48,95 @@ const Expected kExpected[] = {
     {"spanShadeAlphaBlend", ShadeAlpha, None, BlendAlpha, NoTexture, T},
     {"spanShadeAlphaAdd", ShadeAlpha, None, AddAlpha, NoTexture, T},
     {"spanShadeAlphaSub", ShadeAlpha, None, SubAlpha, NoTexture, T},
+
+    {"spanTexShadeMinusCopy", TexShade, Minus, Copy, Nearest, W},
+    {"spanTexShadePlusCopy", TexShade, Plus, Copy, Nearest, W},
+    {"spanTexShadeRevMinusCopy", TexShade, RevMinus, Copy, Nearest, W},
+    {"spanTexShadeMinusHalf", TexShade, Minus, Half, Nearest, T},
+    {"spanTexShadeMinusBlend", TexShade, Minus, Blend, Nearest, T},
+    {"spanTexShadeMinusAdd", TexShade, Minus, Add, Nearest, W},
+    {"spanTexShadePlusAdd", TexShade, Plus, Add, Nearest, W},
+    {"spanTexShadeRevMinusAdd", TexShade, RevMinus, Add, Nearest, W},
+    {"spanTexShadeMinusSub", TexShade, Minus, Sub, Nearest, W},
+    {"spanTexShadePlusSub", TexShade, Plus, Sub, Nearest, W},
+    {"spanTexShadeMinusCopyTiled", TexShade, Minus, Copy, Tiled, W},
+    {"spanTexShadeMinusAddTiled", TexShade, Minus, Add, Tiled, W},
+    {"spanTexShadeMinusSubTiled", TexShade, Minus, Sub, Tiled, W},
+    {"spanTexShadeMinusCopyBilinear", TexShade, Minus, Copy, Bilinear, W},
+    {"spanTexShadeMinusHalfBilinear", TexShade, Minus, Half, Bilinear, T},
+    {"spanTexShadeMinusBlendBilinear", TexShade, Minus, Blend, Bilinear, T},
+    {"spanTexShadeMinusAddBilinear", TexShade, Minus, Add, Bilinear, T},
+    {"spanTexShadeRevMinusAddBilinear", TexShade, RevMinus, Add, Bilinear, T},
+    {"spanTexShadeMinusSubBilinear", TexShade, Minus, Sub, Bilinear, T},
+    {"spanTexShadeMaskCopy", TexShade, Mask, Copy, Nearest, W},
+    {"spanTexShadeMaskHalf", TexShade, Mask, Half, Nearest, T},
+    {"spanTexShadeMaskBlend", TexShade, Mask, Blend, Nearest, T},
+    {"spanTexShadeMaskAdd", TexShade, Mask, Add, Nearest, T},
+    {"spanTexShadeMaskSub", TexShade, Mask, Sub, Nearest, T},
+    {"spanTexShadeMaskCopyTiled", TexShade, Mask, Copy, Tiled, W},
+    {"spanTexShadeMaskAddTiled", TexShade, Mask, Add, Tiled, T},
+    {"spanTexShadeMaskSubTiled", TexShade, Mask, Sub, Tiled, T},
+    {"spanTexShadeAlphaMap", TexShade, AlphaMap, Normal, Nearest, T},
+    {"spanTexShadeAlphaMapAdd", TexShade, AlphaMap, Add, Nearest, T},
+    {"spanTexShadeAlphaMapSub", TexShade, AlphaMap, Sub, Nearest, T},
+    {"spanTexShadeAlphaMapBilinear", TexShade, AlphaMapReversed, Normal, Bilinear, W},
+    {"spanTexShadeAlphaMapTiled", TexShade, AlphaMap, Normal, Tiled, T},
+    {"spanTexShadeAlphaMapAddTiled", TexShade, AlphaMap, Add, Tiled, T},
+    {"spanTexShadeAlphaMapSubTiled", TexShade, AlphaMap, Sub, Tiled, T},
+
+    {"spanTexPerspCopy", TexPersp, None, Copy, Nearest, W},
+    {"spanTexPerspHalf", TexPersp, None, Half, Nearest, T},
+    {"spanTexPerspBlend", TexPersp, None, Blend, Nearest, T},
+    {"spanTexPerspAdd", TexPersp, None, Add, Nearest, T},
+    {"spanTexPerspAddOpacity", TexPersp, None, AddOpacity, Nearest, T},
+    {"spanTexPerspSub", TexPersp, None, Sub, Nearest, T},
+    {"spanTexPerspSubOpacity", TexPersp, None, SubOpacity, Nearest, T},
+    {"spanTexPerspCopyBilinear", TexPersp, None, Copy, Bilinear, W},
+    {"spanTexPerspHalfBilinear", TexPersp, None, Half, Bilinear, T},
+    {"spanTexPerspBlendBilinear", TexPersp, None, Blend, Bilinear, T},
+    {"spanTexPerspAddBilinear", TexPersp, None, Add, Bilinear, T},
+    {"spanTexPerspAddOpacityBilinear", TexPersp, None, AddOpacity, Bilinear, T},
+    {"spanTexPerspSubBilinear", TexPersp, None, Sub, Bilinear, T},
+    {"spanTexPerspSubOpacityBilinear", TexPersp, None, SubOpacity, Bilinear, T},
+
+    {"spanTexAffineCopy", TexAffine, None, Copy, Nearest, W},
+    {"spanTexAffineHalf", TexAffine, None, Half, Nearest, T},
+    {"spanTexAffineBlend", TexAffine, None, Blend, Nearest, T},
+    {"spanTexAffineAdd", TexAffine, None, Add, Nearest, T},
+    {"spanTexAffineAddOpacity", TexAffine, None, AddOpacity, Nearest, T},
+    {"spanTexAffineCopyTiled", TexAffine, None, Copy, Tiled, W},
+    {"spanTexAffineHalfTiled", TexAffine, None, Half, Tiled, T},
+    {"spanTexAffineBlendTiled", TexAffine, None, Blend, Tiled, T},
+    {"spanTexAffineAddTiled", TexAffine, None, Add, Tiled, T},
+    {"spanTexAffineAddOpacityTiled", TexAffine, None, AddOpacity, Tiled, T},
+    {"spanTexAffineCopyBilinear", TexAffine, None, Copy, Bilinear, W},
+    {"spanTexAffineHalfBilinear", TexAffine, None, Half, Bilinear, T},
+    {"spanTexAffineBlendBilinear", TexAffine, None, Blend, Bilinear, T},
+    {"spanTexAffineAddBilinear", TexAffine, None, Add, Bilinear, T},
+    {"spanTexAffineAddOpacityBilinear", TexAffine, None, AddOpacity, Bilinear, T},
+    {"spanTexAffineNone", TexAffine, None, Nothing, NoTexture, T},
+
+    {"spanTexColorMinusCopy", TexColor, Minus, Copy, Nearest, W},
+    {"spanTexColorMinusHalf", TexColor, Minus, Half, Nearest, T},
+    {"spanTexColorMinusBlend", TexColor, Minus, Blend, Nearest, T},
+    {"spanTexColorMinusAdd", TexColor, Minus, Add, Nearest, T},
+    {"spanTexColorMinusSub", TexColor, Minus, Sub, Nearest, T},
+    {"spanTexColorMinusCopyBilinear", TexColor, Minus, Copy, Bilinear, W},
+    {"spanTexColorMinusHalfBilinear", TexColor, Minus, Half, Bilinear, T},
+    {"spanTexColorMinusBlendBilinear", TexColor, Minus, Blend, Bilinear, T},
+    {"spanTexColorMinusAddBilinear", TexColor, Minus, Add, Bilinear, T},
+    {"spanTexColorMinusSubBilinear", TexColor, Minus, Sub, Bilinear, T},
+    {"spanTexColorMaskCopy", TexColor, Mask, Copy, Nearest, W},
+    {"spanTexColorMaskHalf", TexColor, Mask, Half, Nearest, T},
+    {"spanTexColorMaskBlend", TexColor, Mask, Blend, Nearest, T},
+    {"spanTexColorMaskAdd", TexColor, Mask, Add, Nearest, T},
+    {"spanTexColorMaskSub", TexColor, Mask, Sub, Nearest, T},
+    {"spanTexColorAlphaMap", TexColor, AlphaMap, Normal, Nearest, T},
+    {"spanTexColorAlphaMapAdd", TexColor, AlphaMap, Add, Nearest, T},
+    {"spanTexColorAlphaMapSub", TexColor, AlphaMap, Sub, Nearest, T},
+    {"spanTexColorAlphaMapBilinear", TexColor, AlphaMap, Normal, Bilinear, T},
+    {"spanTexColorAlphaMapAddBilinear", TexColor, AlphaMap, Add, Bilinear, T},
+    {"spanTexColorAlphaMapSubBilinear", TexColor, AlphaMap, Sub, Bilinear, T},
 };
 
 TEST(SpanTable, HoldsEveryMemberOfTheFamiliesWithItsColumns)
@@ -117,8 +206,14 @@ struct Fixture {
     SpanContext ctx;
     spanref::Texture tex;
 
+    Fixture()
+    {
+        for (uint32_t& t : tiled)
+            t = randomTexel();
+    }
+
     // A texture of random power-of-two size (1 to 256 each way) with its guard
-    // rows, a random tiled copy and palette, and a random opacity.
+    // rows, a random palette and a random opacity.
     void randomise()
     {
         int width = 1 << randomIn(0, 8);
@@ -127,8 +222,6 @@ struct Fixture {
         uint32_t* p = texture->getPixels();
         for (size_t k = 0; k < texture->pixelCount(); ++k)
             p[k] = randomTexel();
-        for (uint32_t& t : tiled)
-            t = randomTexel();
         for (uint32_t& c : palette)
             c = testdata::randomPixel();
         const uint32_t opacities[] = {0, 1, 127, 128, 254, 255};
