@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -100,8 +101,8 @@ TEST(FillerMaterial, TexturedFillersReReadAndBindTheTexture)
     EXPECT_EQ(affine.m_shiftU, 6);
     EXPECT_EQ(affine.m_shiftV, 5);
     EXPECT_EQ(affine.spanContext().texWidth, 64);
-    // Ready exactly when the span table holds the chosen routines.
-    EXPECT_EQ(affine.isReady(), findSpan("spanTexAffineBlend") != nullptr);
+    EXPECT_TRUE(affine.isReady());
+    EXPECT_EQ(affine.span(), findSpan("spanTexAffineBlend"));
 
     // The same material again: the textured fillers read it anew.
     material.m_poly.m_opacity = 0.5f;
@@ -140,6 +141,107 @@ TEST(FillerMaterial, TexturesThatCannotBeDrawnLeaveTheFillerNotReady)
     color.setSpans(findSpan("spanFlatCopy"), findSpan("spanFlatCopyZ"), nullptr);
     color.bindTexture(right);
     EXPECT_TRUE(color.isReady());
+}
+
+TEST(FillerMaterial, TiledCopyAndGuardRowsSteerTheSampling)
+{
+    S3DSubMaterial material;
+    material.m_poly.m_bBilinear = 1;
+    MaterialSettings settings;
+    settings.palette = material.m_poly.m_palette;
+    settings.bilinear = 1;
+    CImage32Buffered owned(64, 32);
+    CImage32Buffered tiled(256, 256);
+    std::vector<uint32_t> pixels(64 * 32, 0);
+    CImage32External wrapped;
+    wrapped.setPixelData(64, 32, pixels.data());
+    TextureBinding t;
+    S3DTexture32 identity;
+    t.texture = &identity;
+    t.maskU = 63;
+    t.maskV = 31;
+    t.shiftU = 6;
+    t.shiftV = 5;
+
+    PolyFillerTexAffine affine;
+    t.image = &owned;
+    affine.applyMaterial(&material, &settings, t);
+    EXPECT_EQ(affine.span(), findSpan("spanTexAffineCopyBilinear"));
+    // An image without rows past its last one is sampled nearest.
+    t.image = &wrapped;
+    affine.applyMaterial(&material, &settings, t);
+    EXPECT_EQ(affine.span(), findSpan("spanTexAffineCopy"));
+    // With a tiled copy and nearest sampling, the tiled routine.
+    settings.bilinear = 0;
+    t.image = &owned;
+    t.tiled = &tiled;
+    affine.applyMaterial(&material, &settings, t);
+    EXPECT_EQ(affine.m_pTiled, tiled.getPixels());
+    EXPECT_EQ(affine.spanZ(), findSpan("spanTexAffineCopyTiledZ"));
+    // A tiled copy of the wrong size is not taken for one.
+    CImage32Buffered small(128, 128);
+    t.tiled = &small;
+    affine.applyMaterial(&material, &settings, t);
+    EXPECT_EQ(affine.m_pTiled, nullptr);
+    EXPECT_EQ(affine.span(), findSpan("spanTexAffineCopy"));
+}
+
+// Whole draws with the real spans: the nearer of two faces wins whichever is
+// drawn first, and a subtractive affine-textured face leaves target and
+// z-buffer alone.
+TEST(FillerMaterial, DepthOrderAndTheAffineSubtractiveFace)
+{
+    CImage32Buffered target(32, 16);
+    ZBuffer zbuffer;
+    zbuffer.setSize(32, 16);
+    S3DSubMaterial red;
+    S3DSubMaterial blue;
+    red.m_poly.m_palette[9] = 0x00FF0000;
+    blue.m_poly.m_palette[9] = 0x000000FF;
+    // A square at 1/z 0.5 (near) and one at 0.25 (far), overlapping on
+    // columns 8 to 15 of rows 4 to 11.
+    const float nearSquare[] = {4.0f, 4.0f, 0.5f, 4.0f, 12.0f, 0.5f, 16.0f, 12.0f, 0.5f, 16.0f, 4.0f, 0.5f};
+    const float farSquare[] = {8.0f, 2.0f, 0.25f, 8.0f, 14.0f, 0.25f, 24.0f, 14.0f, 0.25f, 24.0f, 2.0f, 0.25f};
+    for (bool nearFirst : {true, false}) {
+        target.fill(0);
+        zbuffer.clear();
+        PolyFillerFlat flat;
+        flat.setDestination(&target);
+        flat.setZBuffer(&zbuffer);
+        for (int pass = 0; pass < 2; ++pass) {
+            bool drawNear = (pass == 0) == nearFirst;
+            flat.setMaterial(drawNear ? &red : &blue);
+            flat.draw(drawNear ? nearSquare : farSquare, 4, 9);
+        }
+        const uint32_t* p = target.getPixels();
+        EXPECT_EQ(p[4 * 32 + 4], 0x00FF0000u);
+        EXPECT_EQ(p[8 * 32 + 12], 0x00FF0000u) << nearFirst;  // overlap: the near one
+        EXPECT_EQ(p[8 * 32 + 20], 0x000000FFu);
+        EXPECT_EQ(p[2 * 32 + 12], 0x000000FFu);
+        EXPECT_EQ(p[8 * 32 + 3], 0u);
+        EXPECT_EQ(zbuffer.getData()[8 * 32 + 12], 0x80000000u);
+        EXPECT_EQ(zbuffer.getData()[8 * 32 + 20], 0x40000000u);
+    }
+
+    S3DSubMaterial sub;
+    sub.m_poly.m_blend = 3;
+    CImage32Buffered image(16, 16);
+    image.fill(0x00FFFFFF);
+    sub.m_poly.m_map.m_texture.setImage(&image);
+    target.fill(0x00808080);
+    zbuffer.clear();
+    PolyFillerTexAffine affine;
+    affine.setDestination(&target);
+    affine.setZBuffer(&zbuffer);
+    affine.setMaterial(&sub);
+    ASSERT_TRUE(affine.isReady());
+    EXPECT_EQ(affine.span(), findSpan("spanTexAffineNone"));
+    const float face[] = {4.0f, 4.0f, 0.5f, 0.0f, 0.0f, 4.0f, 12.0f, 0.5f, 0.0f, 8.0f, 16.0f, 12.0f, 0.5f, 8.0f, 8.0f};
+    affine.draw(face, 3);
+    for (size_t k = 0; k < target.pixelCount(); ++k) {
+        ASSERT_EQ(target.getPixels()[k], 0x00808080u);
+        ASSERT_EQ(zbuffer.getData()[k], 0u);
+    }
 }
 
 TEST(FillerMaterial, ZBufferOfTheViewPort)

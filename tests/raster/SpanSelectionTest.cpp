@@ -175,21 +175,14 @@ TEST(SpanSelection, WorkedCases)
 }
 
 // Every routine a filler can choose exists in the span table with its
-// depth-tested twin, for the families the table holds.
+// depth-tested twin.
 TEST(SpanSelection, ChosenRoutinesExistInTheSpanTable)
 {
-    int found = 0;
     for (const SpanRule& rule : spanRules()) {
-        if (findSpanEntry(rule.span) == nullptr) {
-            // Only textured families may still be missing from the table.
-            EXPECT_TRUE(rule.filler != F::Flat && rule.filler != F::Shade && rule.filler != F::ShadeAlpha) << rule.span;
-            continue;
-        }
+        EXPECT_NE(findSpanEntry(rule.span), nullptr) << rule.span;
         EXPECT_NE(findSpan(rule.span), nullptr) << rule.span;
         EXPECT_NE(findSpan(std::string(rule.span) + "Z"), nullptr) << rule.span;
-        ++found;
     }
-    EXPECT_GE(found, 16);
 }
 
 }  // namespace
