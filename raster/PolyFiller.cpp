@@ -6,7 +6,7 @@
 #include "image2d/CImage32.h"
 #include "raster/SpanTable.h"
 
-#include <string>
+#include <string_view>
 
 void PolyFiller::warning(const char* text) { showWarning("PolyFiller warning:", text); }
 
@@ -53,9 +53,12 @@ void PolyFiller::installSpans(const char* name)
 {
     m_span = nullptr;
     m_spanZ = nullptr;
-    if (name != nullptr) {
-        m_span = findSpan(name);
-        m_spanZ = findSpan(std::string(name) + "Z");
+    // One row of the span table holds the routine and its depth-tested twin;
+    // looking it up builds no string, so a binding allocates nothing.
+    const SpanEntry* entry = name != nullptr ? findSpanEntry(name) : nullptr;
+    if (entry != nullptr && std::string_view(entry->name) == name) {
+        m_span = entry->span;
+        m_spanZ = entry->spanZ;
     }
     if (m_span == nullptr || m_spanZ == nullptr)
         m_ready = 0;

@@ -13,6 +13,7 @@
 #include "scene3d/S3DMaterial.h"
 #include "scene3d/S3DTexture32.h"
 #include "scene3d/ZBuffer.h"
+#include "support/AllocationWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +243,39 @@ TEST(FillerMaterial, DepthOrderAndTheAffineSubtractiveFace)
         ASSERT_EQ(target.getPixels()[k], 0x00808080u);
         ASSERT_EQ(zbuffer.getData()[k], 0u);
     }
+}
+
+// Binding and drawing are per-frame work: no heap block is asked for.
+TEST(FillerMaterial, BindingAndDrawingAllocateNothing)
+{
+    if (!AllocationWatch::available())
+        GTEST_SKIP() << "needs the sanitizer's allocator";
+    CImage32Buffered target(64, 32);
+    ZBuffer zbuffer;
+    zbuffer.setSize(64, 32);
+    S3DSubMaterial material;
+    CImage32Buffered image(16, 16);
+    material.m_poly.m_map.m_texture.setImage(&image);
+    PolyFillerShade shade;
+    PolyFillerTexPersp persp;
+    const float shaded[] = {10.5f, 10.2f, 0.5f, 255.0f, 5.0f,  20.0f, 0.5f, 0.0f,
+                            20.0f, 20.0f, 0.5f, 255.0f, 25.0f, 12.0f, 0.5f, 128.0f};
+    const float textured[] = {10.5f, 10.2f, 0.5f, 0.0f, 0.0f, 5.0f,  20.0f, 0.5f, 0.0f, 16.0f,
+                              20.0f, 20.0f, 0.5f, 16.0f, 16.0f, 25.0f, 12.0f, 0.5f, 16.0f, 0.0f};
+    AllocationWatch watch;
+    for (ZBuffer* z : {static_cast<ZBuffer*>(nullptr), &zbuffer}) {
+        shade.setDestination(&target);
+        shade.setZBuffer(z);
+        shade.setMaterial(nullptr);
+        shade.setMaterial(&material);
+        shade.draw(shaded, 3);
+        shade.draw(shaded, 4);
+        persp.setDestination(&target);
+        persp.setZBuffer(z);
+        persp.setMaterial(&material);
+        persp.draw(textured, 4);
+    }
+    EXPECT_EQ(watch.total(), 0u);
 }
 
 TEST(FillerMaterial, ZBufferOfTheViewPort)
