@@ -64,11 +64,13 @@ void PolyFiller::installSpans(const char* name)
         m_ready = 0;
 }
 
-void PolyFiller::bindCommon(const S3DSubMaterial* identity, const MaterialSettings& settings, bool roundOpacity)
+void PolyFiller::bindCommon(const S3DSubMaterial* identity, const MaterialSettings& settings, bool roundOpacity,
+                            bool takePalette)
 {
     m_pMaterial = identity;
     m_ready = 1;
-    m_pPalette = settings.palette;
+    if (takePalette)
+        m_pPalette = settings.palette;
     // Opacity x 255, the product formed in double; an opacity outside [0, 1]
     // (or a NaN) still gives a weight the spans can use.
     double product = static_cast<double>(settings.opacity) * 255.0;

@@ -61,9 +61,11 @@ protected:
     // Chooses and installs the pair named by the selection; clears the ready
     // flag when either routine is missing from the span table.
     void installSpans(const char* name);
-    // Binds the common part of a material: identity, ready flag, palette,
-    // opacity (truncated or rounded x 255, clamped to 0..255).
-    void bindCommon(const S3DSubMaterial* identity, const MaterialSettings& settings, bool roundOpacity);
+    // Binds the common part of a material: identity, ready flag, palette
+    // (unless the filler's spans use none), opacity (truncated or rounded x
+    // 255, clamped to 0..255).
+    void bindCommon(const S3DSubMaterial* identity, const MaterialSettings& settings, bool roundOpacity,
+                    bool takePalette = true);
 
     bool canDraw(int n) const { return m_ready != 0 && m_pDest != nullptr && n >= 3 && n < 10; }
 

@@ -147,7 +147,7 @@ void PolyFillerTexPersp::applyMaterial(const S3DSubMaterial* pMaterial, const Ma
                                        const TextureBinding& texture)
 {
     MaterialSettings chosen;
-    if (bindTextured(pMaterial, settings, texture, false, chosen))
+    if (bindTextured(pMaterial, settings, texture, false, false, chosen))
         installSpans(selectSpan(FillerKind::TexPersp, chosen));
 }
 

@@ -59,14 +59,15 @@ void PolyFillerTextured::bindTexture(const TextureBinding& t)
 }
 
 bool PolyFillerTextured::bindTextured(const S3DSubMaterial* pMaterial, const MaterialSettings* settings,
-                                      const TextureBinding& texture, bool roundOpacity, MaterialSettings& chosen)
+                                      const TextureBinding& texture, bool roundOpacity, bool takePalette,
+                                      MaterialSettings& chosen)
 {
     m_pMaterial = pMaterial;
     if (settings == nullptr) {
         m_ready = 0;
         return false;
     }
-    bindCommon(pMaterial, *settings, roundOpacity);
+    bindCommon(pMaterial, *settings, roundOpacity, takePalette);
     bindTexture(texture);
     if (!m_ready)
         return false;
@@ -83,7 +84,7 @@ void PolyFillerTexShade::applyMaterial(const S3DSubMaterial* pMaterial, const Ma
                                        const TextureBinding& texture)
 {
     MaterialSettings chosen;
-    if (bindTextured(pMaterial, settings, texture, true, chosen))
+    if (bindTextured(pMaterial, settings, texture, true, true, chosen))
         installSpans(selectSpan(FillerKind::TexShade, chosen));
 }
 
@@ -132,7 +133,7 @@ void PolyFillerTexAffine::applyMaterial(const S3DSubMaterial* pMaterial, const M
                                         const TextureBinding& texture)
 {
     MaterialSettings chosen;
-    if (bindTextured(pMaterial, settings, texture, false, chosen))
+    if (bindTextured(pMaterial, settings, texture, false, false, chosen))
         installSpans(selectSpan(FillerKind::TexAffine, chosen));
 }
 
@@ -176,7 +177,7 @@ void PolyFillerTexColor::applyMaterial(const S3DSubMaterial* pMaterial, const Ma
                                        const TextureBinding& texture)
 {
     MaterialSettings chosen;
-    if (bindTextured(pMaterial, settings, texture, true, chosen))
+    if (bindTextured(pMaterial, settings, texture, true, true, chosen))
         installSpans(selectSpan(FillerKind::TexColor, chosen));
 }
 

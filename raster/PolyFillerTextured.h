@@ -46,7 +46,7 @@ protected:
     // order palette, opacity, texture; then the tiled flag of the settings is
     // whether the bound texture has a tiled copy. False when not ready.
     bool bindTextured(const S3DSubMaterial* pMaterial, const MaterialSettings* settings, const TextureBinding& texture,
-                      bool roundOpacity, MaterialSettings& chosen);
+                      bool roundOpacity, bool takePalette, MaterialSettings& chosen);
     // Whether the bound image keeps readable rows past its last one, which the
     // bilinear spans read.
     bool m_guardRows = false;
