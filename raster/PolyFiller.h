@@ -1,0 +1,164 @@
+// The base of the polygon fillers: the bound target, palette, z-buffer and
+// material, the span routines chosen for the material, and the conversion of
+// float vertices into the fixed-point scans.
+#pragma once
+
+#include "raster/FixedPoint.h"
+#include "raster/ScanConvert.h"
+#include "raster/SpanSelection.h"
+#include "raster/SpanTypes.h"
+
+#include <cmath>
+#include <cstdint>
+
+class CImage32;
+class S3DSubMaterial;
+class ZBuffer;
+
+class PolyFiller {
+public:
+    PolyFiller() = default;
+    virtual ~PolyFiller() = default;
+    PolyFiller(const PolyFiller&) = delete;
+    PolyFiller& operator=(const PolyFiller&) = delete;
+
+    // Binds palette, opacity, texture and span routines from the sub-material
+    // (null: not ready). The only virtual operation.
+    virtual void setMaterial(const S3DSubMaterial* pMaterial) = 0;
+
+    void setDestination(const CImage32* pDestination);
+    // The z-buffer of the view port: its entries, width and height, or none
+    // (present false). A size other than the target's binds none.
+    void setZBuffer(bool present, int width, int height, uint32_t* pEntries);
+    // Binds the view port's z-buffer, or none (null).
+    void setZBuffer(ZBuffer* pZBuffer);
+
+    static void warning(const char* text);
+
+    bool isReady() const { return m_ready != 0; }
+    SpanFn span() const { return m_span; }
+    SpanFn spanZ() const { return m_spanZ; }
+    const SpanContext& spanContext() const { return m_context; }
+
+    // Installs a pair of span routines directly (used by tests to watch the
+    // scan; a material binding replaces them) and sets the ready flag.
+    void setSpans(SpanFn span, SpanFn spanZ, const uint32_t* pPalette);
+
+    // Member names follow the system's own class; the draw manager and the
+    // spans' tests read them.
+    uint32_t* m_pDest = nullptr;
+    const uint32_t* m_pPalette = nullptr;
+    uint32_t* m_pZBuffer = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+    const S3DSubMaterial* m_pMaterial = nullptr;
+    int m_ready = 0;
+
+    // The material opacity x 255, as the spans read it (also in m_context).
+    int m_opacity = 0;
+
+protected:
+    // Chooses and installs the pair named by the selection; clears the ready
+    // flag when either routine is missing from the span table.
+    void installSpans(const char* name);
+    // Binds the common part of a material: identity, ready flag, palette
+    // (unless the filler's spans use none), opacity (truncated or rounded x
+    // 255, clamped to 0..255).
+    void bindCommon(const S3DSubMaterial* identity, const MaterialSettings& settings, bool roundOpacity,
+                    bool takePalette = true);
+
+    bool canDraw(int n) const { return m_ready != 0 && m_pDest != nullptr && n >= 3 && n < 10; }
+
+    SpanFn m_span = nullptr;
+    SpanFn m_spanZ = nullptr;
+    SpanContext m_context;
+
+    // Converts n float vertices of stride floats (x, y, w, then A attributes)
+    // into fixed point and scans them, calling emit(const scan::Run<N>&) for
+    // each run; with depth the last attribute is z (0.32) from w. triangle:
+    // use the constant gradients of the three vertices (n must be 3).
+    // Returns without drawing for a vertex out of range, a NaN, or a triangle
+    // of zero area.
+    template <int A, bool DEPTH, class Emit>
+    void scanPolygon(const float* v, int n, bool triangle, bool skipFirstColumn, Emit&& emit) const;
+};
+
+// Edge-case policy shared by the float-to-fixed conversions: a coordinate must
+// be finite and within scan::MAX_COORDINATE.
+inline bool coordinateInRange(float c)
+{
+    return std::fabs(c) < scan::MAX_COORDINATE;  // false for NaN
+}
+
+// The constant gradients of a triangle: k = 65536 / ((y1 - y2)(x0 - x2) -
+// (y0 - y2)(x1 - x2)), A = (y1 - y2) k, B = (y0 - y2) k. Precision, the same
+// on every machine: the denominator and products are formed in double from the
+// float vertices, k, A and B are then stored in single precision, and each
+// step (q0 - q2) A - (q1 - q2) B is formed in double again and rounded once.
+// False for a triangle of zero area (or a NaN), which has no gradients.
+struct TriangleGradients {
+    float a = 0.0f;
+    float b = 0.0f;
+
+    bool set(const float* v0, const float* v1, const float* v2)
+    {
+        double d = (double(v1[1]) - v2[1]) * (double(v0[0]) - v2[0]) -
+                   (double(v0[1]) - v2[1]) * (double(v1[0]) - v2[0]);
+        if (!std::isfinite(d) || d == 0.0)
+            return false;
+        float k = static_cast<float>(65536.0 / d);
+        a = static_cast<float>((double(v1[1]) - v2[1]) * k);
+        b = static_cast<float>((double(v0[1]) - v2[1]) * k);
+        return std::isfinite(a) && std::isfinite(b);
+    }
+    // Per-pixel step of an attribute, 16.16.
+    int32_t step(float q0, float q1, float q2) const
+    {
+        return FixedPoint::roundToInt((double(q0) - q2) * a - (double(q1) - q2) * b);
+    }
+    // Per-pixel step of 1/z in 0.32: the same value times 65536 once more.
+    int32_t stepZ(float w0, float w1, float w2) const
+    {
+        return FixedPoint::roundToInt(((double(w0) - w2) * a - (double(w1) - w2) * b) * 65536.0);
+    }
+};
+
+template <int A, bool DEPTH, class Emit>
+void PolyFiller::scanPolygon(const float* v, int n, bool triangle, bool skipFirstColumn, Emit&& emit) const
+{
+    constexpr int N = A + (DEPTH ? 1 : 0);
+    constexpr int STRIDE = 3 + A;
+    if (n < 3 || n > scan::MAX_VERTICES)
+        return;
+    scan::FixedVertex<N> fixed[scan::MAX_VERTICES];
+    for (int k = 0; k < n; ++k) {
+        const float* p = v + k * STRIDE;
+        if (!coordinateInRange(p[0]) || !coordinateInRange(p[1]))
+            return;
+        fixed[k].x = FixedPoint::fix16(p[0]);
+        fixed[k].y = FixedPoint::fix16(p[1]);
+        for (int j = 0; j < A; ++j)
+            fixed[k].f[j] = static_cast<uint32_t>(FixedPoint::fix16(p[3 + j]));
+        if constexpr (DEPTH)
+            fixed[k].f[A] = FixedPoint::fix032(p[2]);
+    }
+    if (triangle && n == 3) {
+        TriangleGradients g;
+        if (!g.set(v, v + STRIDE, v + 2 * STRIDE))
+            return;
+        int32_t steps[N > 0 ? N : 1] = {};
+        for (int j = 0; j < A; ++j)
+            steps[j] = g.step(v[3 + j], v[STRIDE + 3 + j], v[2 * STRIDE + 3 + j]);
+        if constexpr (DEPTH)
+            steps[A] = g.stepZ(v[2], v[STRIDE + 2], v[2 * STRIDE + 2]);
+        scan::Scanner<N, false>(fixed, n, m_width, m_height, skipFirstColumn, steps).run(emit);
+    } else {
+        if (n == 3) {
+            // A triangle of zero area is never drawn, whichever scan serves it.
+            TriangleGradients g;
+            if (!g.set(v, v + STRIDE, v + 2 * STRIDE))
+                return;
+        }
+        scan::Scanner<N, true>(fixed, n, m_width, m_height, skipFirstColumn, nullptr).run(emit);
+    }
+}

@@ -1,0 +1,153 @@
+// The flat, Gouraud and vertex-opacity fillers: material binding and drawing.
+#include "raster/PolyFillerFlat.h"
+#include "raster/PolyFillerShade.h"
+#include "raster/PolyFillerShadeAlpha.h"
+
+#include <cstddef>
+
+namespace {
+
+inline size_t offsetOf(int row, int column, int width)
+{
+    return static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column);
+}
+
+}  // namespace
+
+void PolyFillerFlat::applyMaterial(const S3DSubMaterial* pMaterial, const MaterialSettings* settings)
+{
+    // An unchanged material is not read again.
+    if (pMaterial != nullptr && pMaterial == m_pMaterial)
+        return;
+    m_pMaterial = pMaterial;
+    if (settings == nullptr) {
+        m_ready = 0;
+        return;
+    }
+    bindCommon(pMaterial, *settings, false);
+    installSpans(selectSpan(FillerKind::Flat, *settings));
+}
+
+void PolyFillerFlat::draw(const float* vertices, int n, int index)
+{
+    if (!canDraw(n) || m_pPalette == nullptr)
+        return;
+    m_index = index < 0 ? 0 : (index > 255 ? 255 : index);
+    m_colour = m_pPalette[m_index];
+    if (m_pZBuffer != nullptr) {
+        scanPolygon<0, true>(vertices, n, n == 3, false, [&](const scan::Run<1>& r) {
+            size_t at = offsetOf(r.row, r.column, m_width);
+            SpanArgs a;
+            a.dst = m_pDest + at;
+            a.zbuf = m_pZBuffer + at;
+            a.count = r.count;
+            a.colour = m_colour;
+            a.z = r.start[0];
+            a.dz = r.step[0];
+            m_spanZ(m_context, a);
+        });
+    } else {
+        // Without depth there is nothing to interpolate: the polygon scan
+        // serves every vertex count.
+        scanPolygon<0, false>(vertices, n, false, false, [&](const scan::Run<0>& r) {
+            SpanArgs a;
+            a.dst = m_pDest + offsetOf(r.row, r.column, m_width);
+            a.count = r.count;
+            a.colour = m_colour;
+            m_span(m_context, a);
+        });
+    }
+}
+
+void PolyFillerShade::applyMaterial(const S3DSubMaterial* pMaterial, const MaterialSettings* settings)
+{
+    if (pMaterial != nullptr && pMaterial == m_pMaterial)
+        return;
+    m_pMaterial = pMaterial;
+    if (settings == nullptr) {
+        m_ready = 0;
+        return;
+    }
+    bindCommon(pMaterial, *settings, false);
+    installSpans(selectSpan(FillerKind::Shade, *settings));
+}
+
+void PolyFillerShade::draw(const float* vertices, int n)
+{
+    if (!canDraw(n) || m_pPalette == nullptr)
+        return;
+    // Runs starting at column 0 or before are not drawn by this filler.
+    if (m_pZBuffer != nullptr) {
+        scanPolygon<1, true>(vertices, n, n == 3, true, [&](const scan::Run<2>& r) {
+            size_t at = offsetOf(r.row, r.column, m_width);
+            SpanArgs a;
+            a.dst = m_pDest + at;
+            a.zbuf = m_pZBuffer + at;
+            a.palette = m_pPalette;
+            a.count = r.count;
+            a.i = static_cast<int32_t>(r.start[0]);
+            a.di = r.step[0];
+            a.z = r.start[1];
+            a.dz = r.step[1];
+            m_spanZ(m_context, a);
+        });
+    } else {
+        scanPolygon<1, false>(vertices, n, n == 3, true, [&](const scan::Run<1>& r) {
+            SpanArgs a;
+            a.dst = m_pDest + offsetOf(r.row, r.column, m_width);
+            a.palette = m_pPalette;
+            a.count = r.count;
+            a.i = static_cast<int32_t>(r.start[0]);
+            a.di = r.step[0];
+            m_span(m_context, a);
+        });
+    }
+}
+
+void PolyFillerShadeAlpha::applyMaterial(const S3DSubMaterial* pMaterial, const MaterialSettings* settings)
+{
+    if (pMaterial != nullptr && pMaterial == m_pMaterial)
+        return;
+    m_pMaterial = pMaterial;
+    if (settings == nullptr) {
+        m_ready = 0;
+        return;
+    }
+    bindCommon(pMaterial, *settings, false);
+    installSpans(selectSpan(FillerKind::ShadeAlpha, *settings));
+}
+
+void PolyFillerShadeAlpha::draw(const float* vertices, int n)
+{
+    if (!canDraw(n) || m_pPalette == nullptr)
+        return;
+    if (m_pZBuffer != nullptr) {
+        scanPolygon<2, true>(vertices, n, n == 3, true, [&](const scan::Run<3>& r) {
+            size_t at = offsetOf(r.row, r.column, m_width);
+            SpanArgs a;
+            a.dst = m_pDest + at;
+            a.zbuf = m_pZBuffer + at;
+            a.palette = m_pPalette;
+            a.count = r.count;
+            a.i = static_cast<int32_t>(r.start[0]);
+            a.di = r.step[0];
+            a.a = static_cast<int32_t>(r.start[1]);
+            a.da = r.step[1];
+            a.z = r.start[2];
+            a.dz = r.step[2];
+            m_spanZ(m_context, a);
+        });
+    } else {
+        scanPolygon<2, false>(vertices, n, n == 3, true, [&](const scan::Run<2>& r) {
+            SpanArgs a;
+            a.dst = m_pDest + offsetOf(r.row, r.column, m_width);
+            a.palette = m_pPalette;
+            a.count = r.count;
+            a.i = static_cast<int32_t>(r.start[0]);
+            a.di = r.step[0];
+            a.a = static_cast<int32_t>(r.start[1]);
+            a.da = r.step[1];
+            m_span(m_context, a);
+        });
+    }
+}

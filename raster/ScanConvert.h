@@ -1,0 +1,240 @@
+// Integer scan conversion shared by the fixed-point polygon fillers: edge
+// set-up in its general and one-row forms, and the triangle and polygon scans
+// that walk a counter-clockwise polygon row by row and hand each run on to
+// the filler.
+#pragma once
+
+#include "raster/FixedPoint.h"
+
+#include <cstdint>
+
+namespace scan {
+
+// A filler accepts at most this many vertices; the scan never sees more.
+constexpr int MAX_VERTICES = 9;
+
+// Vertices beyond this many pixels from the origin are refused before any
+// conversion: the 16.16 differences of two such coordinates still fit in 32
+// bits, and the clipper never hands over anything near it.
+constexpr float MAX_COORDINATE = 16384.0f;
+
+// A vertex in fixed point: x and y in 16.16 and up to N attributes, each a
+// 32-bit word whose differences are taken as signed 32-bit values (16.16
+// attributes and 0.32 depth alike).
+template <int N>
+struct FixedVertex {
+    int32_t x;
+    int32_t y;
+    uint32_t f[N > 0 ? N : 1];
+};
+
+// ceil(v) for a 16.16 value, as (v + 0xFFFF) >> 16.
+inline int64_t ceilInt(int32_t v) { return (int64_t(v) + 0xFFFF) >> 16; }
+// The same ceiling back in 16.16: (v + 0xFFFF) with the low 16 bits cleared.
+inline int64_t ceil16(int32_t v) { return ceilInt(v) << 16; }
+
+// The step of a value that changes by diff over the 16.16 distance d > 0 (a
+// segment's height or a span's width). Below two units the division is done
+// as 2^30 / d first, so that a tiny d cannot overflow it: dx x 2^30 / d
+// shifted right by 14 is dx x 2^16 / d within rounding.
+inline int64_t stepOver(int64_t diff, int64_t d, bool oneUnit)
+{
+    if (oneUnit) {
+        int64_t g = (int64_t(1) << 30) / d;
+        return (diff * g) >> 14;
+    }
+    return (diff * 65536) / d;
+}
+
+// (distance x step) >> 16 in 128 bits, kept modulo 2^32: pre-steps of any
+// size can neither overflow nor touch anything but the value they correct.
+inline uint32_t prestep(int64_t distance, int64_t step)
+{
+    __int128 product = static_cast<__int128>(distance) * step;
+    return static_cast<uint32_t>(product >> 16);
+}
+
+inline int32_t wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+
+// One edge of the scan: the segment it is on, the rows left on it, x and K
+// attributes at the current row and their per-row steps.
+template <int K>
+struct Edge {
+    int end = 0;
+    int64_t rows = 0;
+    uint32_t x = 0;
+    int32_t dx = 0;
+    uint32_t f[K > 0 ? K : 1] = {};
+    int32_t df[K > 0 ? K : 1] = {};
+};
+
+// What a scan hands to its filler for one run, already clamped to the row.
+// start and step hold the N attributes at the first drawn pixel.
+template <int N>
+struct Run {
+    int row;
+    int column;
+    int count;
+    uint32_t start[N > 0 ? N : 1];
+    int32_t step[N > 0 ? N : 1];
+};
+
+// The scan of one polygon. PER_SPAN: both edges carry the attributes and each
+// run works out its own steps (polygons); otherwise the left edge alone
+// carries them and every run uses the triangle's constant steps.
+template <int N, bool PER_SPAN>
+class Scanner {
+public:
+    static constexpr int RIGHT = PER_SPAN ? N : 0;
+
+    Scanner(const FixedVertex<N>* vertices, int count, int width, int height, bool skipFirstColumn,
+            const int32_t* constantSteps)
+        : m_v(vertices), m_n(count), m_width(width), m_height(height), m_skipFirstColumn(skipFirstColumn),
+          m_constantSteps(constantSteps)
+    {
+    }
+
+    // Calls emit(const Run<N>&) for every run of at least one pixel inside
+    // the width x height target.
+    template <class Emit>
+    void run(Emit&& emit)
+    {
+        if (m_n < 1 || m_n > MAX_VERTICES)
+            return;
+        // The first vertex in order with the smallest y is the top, the first
+        // with the largest the bottom.
+        m_top = 0;
+        m_bottom = 0;
+        for (int k = 1; k < m_n; ++k) {
+            if (m_v[k].y < m_v[m_top].y)
+                m_top = k;
+            if (m_v[k].y > m_v[m_bottom].y)
+                m_bottom = k;
+        }
+        Edge<N> left;
+        Edge<RIGHT> right;
+        left.end = m_top;
+        right.end = m_top;
+        if (!advance(left, 1) || !advance(right, -1))
+            return;
+        int64_t row = ceilInt(m_v[m_top].y);
+        for (;;) {
+            // Rows only grow: nothing below the target can be drawn.
+            if (row >= m_height)
+                return;
+            if (row >= 0)
+                span(static_cast<int>(row), left, right, emit);
+            ++row;
+            if (!stepEdge(right, -1) || !stepEdge(left, 1))
+                return;
+        }
+    }
+
+private:
+    int nextIndex(int k, int dir) const
+    {
+        k += dir;
+        if (k >= m_n)
+            return 0;
+        if (k < 0)
+            return m_n - 1;
+        return k;
+    }
+
+    // Sets up the segment from p to q; false when it spans no row.
+    template <int K>
+    static bool setup(Edge<K>& e, const FixedVertex<N>& p, const FixedVertex<N>& q)
+    {
+        int64_t rows = ceilInt(q.y) - ceilInt(p.y);
+        e.rows = rows;
+        if (rows <= 0)
+            return false;
+        int64_t dy = int64_t(q.y) - int64_t(p.y);  // > 0, since the ceilings grow
+        bool one = rows == 1;
+        int64_t distance = ceil16(p.y) - p.y;  // 0..65535
+        int64_t sx = stepOver(int64_t(q.x) - int64_t(p.x), dy, one);
+        e.x = static_cast<uint32_t>(p.x) + prestep(distance, sx);
+        e.dx = wrap32(sx);
+        for (int k = 0; k < K; ++k) {
+            int32_t diff = static_cast<int32_t>(q.f[k] - p.f[k]);
+            int64_t s = stepOver(diff, dy, one);
+            e.f[k] = p.f[k] + prestep(distance, s);
+            e.df[k] = wrap32(s);
+        }
+        return true;
+    }
+
+    // Moves the edge on to its next segment that spans a row; false when it
+    // would leave the bottom vertex (the polygon is finished).
+    template <int K>
+    bool advance(Edge<K>& e, int dir) const
+    {
+        for (;;) {
+            if (e.end == m_bottom)
+                return false;
+            int p = e.end;
+            e.end = nextIndex(p, dir);
+            if (setup(e, m_v[p], m_v[e.end]))
+                return true;
+        }
+    }
+
+    template <int K>
+    bool stepEdge(Edge<K>& e, int dir) const
+    {
+        if (--e.rows > 0) {
+            e.x += static_cast<uint32_t>(e.dx);
+            for (int k = 0; k < K; ++k)
+                e.f[k] += static_cast<uint32_t>(e.df[k]);
+            return true;
+        }
+        return advance(e, dir);
+    }
+
+    template <class Emit>
+    void span(int row, const Edge<N>& left, const Edge<RIGHT>& right, Emit& emit) const
+    {
+        int32_t xl = static_cast<int32_t>(left.x);
+        int32_t xr = static_cast<int32_t>(right.x);
+        int64_t c0 = ceilInt(xl);
+        int64_t c1 = ceilInt(xr);
+        int64_t count = c1 - c0;
+        if (count <= 0)
+            return;
+        if (m_skipFirstColumn && c0 <= 0)
+            return;
+        // The run is clamped to the row, whatever the edges say.
+        int64_t first = c0 < 0 ? 0 : c0;
+        int64_t last = c1 > m_width ? m_width : c1;
+        if (last - first <= 0)
+            return;
+        Run<N> r;
+        r.row = row;
+        r.column = static_cast<int>(first);
+        r.count = static_cast<int>(last - first);
+        int64_t distance = first * 65536 - xl;
+        for (int k = 0; k < N; ++k) {
+            int64_t s;
+            if constexpr (PER_SPAN) {
+                int32_t diff = static_cast<int32_t>(right.f[k] - left.f[k]);
+                s = stepOver(diff, int64_t(xr) - int64_t(xl), count == 1);
+            } else {
+                s = m_constantSteps[k];
+            }
+            r.start[k] = left.f[k] + prestep(distance, s);
+            r.step[k] = wrap32(s);
+        }
+        emit(r);
+    }
+
+    const FixedVertex<N>* m_v;
+    int m_n;
+    int m_width;
+    int m_height;
+    bool m_skipFirstColumn;
+    const int32_t* m_constantSteps;
+    int m_top = 0;
+    int m_bottom = 0;
+};
+
+}  // namespace scan
