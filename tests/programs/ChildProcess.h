@@ -133,10 +133,10 @@ public:
                 if (all)
                     return true;
             }
-            int status_ = 0;
-            if (waitpid(m_pid, &status_, WNOHANG) == m_pid) {
+            int ended = 0;
+            if (waitpid(m_pid, &ended, WNOHANG) == m_pid) {
                 m_reaped = true;
-                m_status = status_;
+                m_status = ended;
                 return false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
