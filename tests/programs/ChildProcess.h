@@ -115,12 +115,12 @@ public:
         return "status " + std::to_string(m_status);
     }
 
-    // True once the child handles every given signal: by a handler (caught),
-    // or by taking it in turn (blocked, for a signal descriptor or a waiting
+    // True once the child catches every given signal: by a handler, or by
+    // taking it in turn (blocked, for a signal descriptor or a waiting
     // thread) in two readings in a row, since creating a thread blocks every
     // signal for a moment. Read from /proc; false when the deadline passes or
     // the child ends first.
-    bool waitUntilHandling(const std::vector<int>& signals, std::chrono::milliseconds deadline)
+    bool waitUntilCatching(const std::vector<int>& signals, std::chrono::milliseconds deadline)
     {
         const auto end = std::chrono::steady_clock::now() + deadline;
         unsigned long long blockedBefore = 0;

@@ -31,9 +31,9 @@ TEST_P(PlayerSignal, EndsWithExitCodeZero)
                              {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}},
                              dir.path() + "/output.txt"));
     // Signals sent before the program handles them would end it by the
-    // signal itself: wait until it handles both (generous: a loaded machine
+    // signal itself: wait until it catches both (generous: a loaded machine
     // running sanitised builds starts slowly).
-    ASSERT_TRUE(player.waitUntilHandling({SIGINT, SIGTERM}, 20s))
+    ASSERT_TRUE(player.waitUntilCatching({SIGINT, SIGTERM}, 20s))
         << player.howItEnded() << "\n" << player.output();
     // Let it play a few frames first.
     std::this_thread::sleep_for(200ms);
