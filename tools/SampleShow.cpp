@@ -16,20 +16,22 @@ namespace {
 
 using testdata::Bytes;
 
-std::vector<uint32_t> picture(uint32_t (*pixel)(int, int))
+// The picture sampled at every divisor-th pixel: (WIDTH / divisor) x (HEIGHT / divisor).
+std::vector<uint32_t> picture(uint32_t (*pixel)(int, int), int divisor)
 {
-    std::vector<uint32_t> pixels(static_cast<size_t>(WIDTH) * HEIGHT);
-    for (int y = 0; y < HEIGHT; ++y)
-        for (int x = 0; x < WIDTH; ++x)
-            pixels[static_cast<size_t>(y) * WIDTH + x] = pixel(x, y);
+    const int width = WIDTH / divisor, height = HEIGHT / divisor;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<size_t>(y) * width + x] = pixel(x * divisor, y * divisor);
     return pixels;
 }
 
 // A soft arpeggio, mono 16-bit at 22050 Hz: one note every quarter second.
-Bytes music()
+Bytes music(int milliseconds)
 {
     const uint32_t rate = 22050;
-    const uint32_t samples = rate * MUSIC_SECONDS;
+    const uint32_t samples = static_cast<uint32_t>(static_cast<uint64_t>(rate) * static_cast<uint32_t>(milliseconds) / 1000);
     Bytes b;
     testdata::putBytes(b, "RIFF");
     testdata::putU32(b, 36 + samples * 2);
@@ -53,6 +55,10 @@ Bytes music()
         double envelope = std::exp(-4.0 * inNote);
         double bass = 0.25 * std::sin(2.0 * pi * notes[(step / 8) % 8] * 0.5 * t);
         double v = 0.35 * envelope * std::sin(2.0 * pi * frequency * t) + bass;
+        // The last FADE_MS fade out with the picture.
+        const double left = MUSIC_SECONDS - t, fade = FADE_MS / 1000.0;
+        if (left < fade)
+            v *= left > 0.0 ? left / fade : 0.0;
         testdata::putU16(b, static_cast<uint16_t>(static_cast<int16_t>(std::lround(v * 20000.0))));
     }
     return b;
@@ -112,6 +118,7 @@ desc: Full 512 256
 file: Fade Data\Kecx\Fade.KECX
 file: Glow data\kecx\glow.kecx
 file: Shake DATA\KECX\Shake.kecx
+file: Fadeout Data\Kecx\FadeOut.kecx
 </CONTROLLER>
 
 <IMAGE>
@@ -162,6 +169,7 @@ desc: Sub Blit NULL TRANSSUB 1.0 NULL
 desc: Half Blit NULL NORMAL 0.5 NULL
 desc: Mapped Blit NULL NORMAL 1.0 Mask
 desc: Pulse Blit Fade NORMAL 1.0 NULL
+desc: Dim Blit Fadeout NORMAL 1.0 NULL
 </MIX_DESC>
 
 <EFFECT_DESC>
@@ -222,21 +230,27 @@ desc: Out 2 40000 42500 m Half Sky
 desc: Out 1 42500 46000 w Logo
 desc: Out 2 42500 46000 m Pulse Sky
 desc: Out 3 44000 46000 e Glow
+; 46-48 s: the logo fades to black with the music ("Fadeout": the time left
+; over 2 s); when the music ends its clock stops at 48 s, on black.
+desc: Out 1 46000 300000 c 0 0 0
+desc: Out 2 46000 48000 m Dim Logo
 </LAYER_MANAGER>
 )";
 
 }  // namespace
 
-bool write(const std::string& folder)
+bool write(const std::string& folder, const Size& size)
 {
+    const int divisor = size.pictureDivisor < 1 ? 1 : size.pictureDivisor;
+    const int width = WIDTH / divisor, height = HEIGHT / divisor;
     namespace fs = std::filesystem;
     std::error_code error;
     fs::create_directories(fs::path(folder) / "data" / "images", error);
     fs::create_directories(fs::path(folder) / "data" / "music", error);
-    bool ok = testdata::writeFile(folder + "/data/images/sky.bmp", testdata::makeBmp24(WIDTH, HEIGHT, picture(sky)));
-    ok = testdata::writeFile(folder + "/data/images/logo.tga", testdata::makeTga24(WIDTH, HEIGHT, picture(logo), true)) && ok;
-    ok = testdata::writeFile(folder + "/data/images/mask.tga", testdata::makeTga24(WIDTH, HEIGHT, picture(mask), false)) && ok;
-    ok = testdata::writeFile(folder + "/data/music/theme.wav", music()) && ok;
+    bool ok = testdata::writeFile(folder + "/data/images/sky.bmp", testdata::makeBmp24(width, height, picture(sky, divisor)));
+    ok = testdata::writeFile(folder + "/data/images/logo.tga", testdata::makeTga24(width, height, picture(logo, divisor), true)) && ok;
+    ok = testdata::writeFile(folder + "/data/images/mask.tga", testdata::makeTga24(width, height, picture(mask, divisor), false)) && ok;
+    ok = testdata::writeFile(folder + "/data/music/theme.wav", music(size.musicMs < 0 ? 0 : size.musicMs)) && ok;
     // Animation controllers in data/kcx, effect controllers that read them in data/kecx.
     fs::create_directories(fs::path(folder) / "data" / "kcx", error);
     fs::create_directories(fs::path(folder) / "data" / "kecx", error);
@@ -247,6 +261,7 @@ bool write(const std::string& folder)
                     kecxFile({{1, {{"Red", "DRIFT * 0.3"}, {"green", "0"}, {"Blue", "Pulse * 0.2"}}}})) && ok;
     ok = writeBytes(folder + "/data/kecx/shake.kecx",
                     kecxFile({{4, {{"Intensity", "drift * 2"}, {"Phase", "time1 / 20"}}}}, true)) && ok;
+    ok = writeBytes(folder + "/data/kecx/fadeout.kecx", kecxFile(3, "Opacity", "(time2 - time1) / 2000")) && ok;
     std::ofstream script(folder + "/sample.kscx", std::ios::binary);
     script << SCRIPT;
     return ok && static_cast<bool>(script);

@@ -10,7 +10,10 @@ namespace SampleShow {
 
 constexpr int WIDTH = 512;
 constexpr int HEIGHT = 256;
-constexpr int MUSIC_SECONDS = 46;
+// The music ends with the show: its last FADE_MS fade out while the picture
+// fades to black, and a stream's clock stops at its end, on a black frame.
+constexpr int MUSIC_SECONDS = 48;
+constexpr int FADE_MS = 2000;
 // The beat of the "Pulse" animation controller.
 constexpr int PULSE_MS = 500;
 constexpr int PULSE_BEATS = MUSIC_SECONDS * 1000 / PULSE_MS;
@@ -37,7 +40,16 @@ inline uint32_t mask(int x, int)
     return (v << 16) | (v << 8) | v;
 }
 
+// How big the written files are. The full show is what the player plays; the
+// small copy (pictures sampled down, a few milliseconds of music) keeps the
+// same script and controllers and seeds the whole-show fuzz target.
+struct Size {
+    int pictureDivisor = 1;
+    int musicMs = MUSIC_SECONDS * 1000;
+};
+constexpr Size SMALL = {32, 20};
+
 // Writes the whole show below folder (which must exist); false on a write error.
-bool write(const std::string& folder);
+bool write(const std::string& folder, const Size& size = {});
 
 }  // namespace SampleShow

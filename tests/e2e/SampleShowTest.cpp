@@ -3,12 +3,16 @@
 #include "core/Messages.h"
 #include "image2d/CImage32.h"
 #include "script/ScriptEngine.h"
+#include "support/ImageWriters.h"
 #include "support/TempFolder.h"
 #include "tools/SampleShow.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -105,4 +109,48 @@ TEST(SampleShow, WholeShowAtTwentySixFramesPerSecondRaisesNoMessage)
                                     << sink.messages()[0].text;
     }
     EXPECT_FALSE(isQuitPosted());
+}
+
+TEST(SampleShow, EndsWithAFadeToBlackAndStaysBlackWhereTheMusicStops)
+{
+    RecordingSink sink;
+    Show show;
+    // The fade mix also takes its opacity a frame late. At 46960 the time
+    // left is 1040 ms: 1040 / 2000 = 0.52f, stored; at 47000 the orange
+    // stripe (255, 128, 0) over black with a = round(0.52f * 255 = 132.59999) = 133:
+    // 255*133/256 = 132.5 -> 132, 128*133/256 = 66.5 -> 66, 0.
+    show.at(46960, 10, 10);
+    EXPECT_EQ(show.at(47000, 10, 10), 0x00844200u);
+    // The music's last sample is played at 48 s; its clock stops there and
+    // the frame is black everywhere, whatever came before.
+    show.at(SampleShow::MUSIC_SECONDS * 1000, 0, 0);
+    const uint32_t* pixels = show.output.getPixels();
+    int lit = 0;
+    for (int i = 0; i < 512 * 256; ++i)
+        lit += pixels[i] != 0;
+    EXPECT_EQ(lit, 0);
+    EXPECT_EQ(sink.count(), 0u);
+}
+
+TEST(SampleShow, MusicFadesOutAtItsEnd)
+{
+    TempFolder dir;
+    ASSERT_TRUE(SampleShow::write(dir.path()));
+    std::vector<uint8_t> wav;
+    ASSERT_TRUE(testdata::readFile(dir.path() + "/data/music/theme.wav", wav));
+    // 16-bit mono at 22050 Hz after a 44-byte header: exactly the show's length.
+    const size_t samples = (wav.size() - 44) / 2;
+    EXPECT_EQ(samples, 22050u * SampleShow::MUSIC_SECONDS);
+    auto peak = [&](size_t from, size_t to) {
+        int most = 0;
+        for (size_t i = from; i < to; ++i)
+            most = std::max(most, std::abs(static_cast<int16_t>(wav[44 + 2 * i] | wav[45 + 2 * i] << 8)));
+        return most;
+    };
+    // Loud a second before the fade, at most 1% of it in the last 20 ms
+    // (the gain there is below 20 / 2000).
+    const size_t rate = 22050, fadeStart = samples - rate * SampleShow::FADE_MS / 1000;
+    const int before = peak(fadeStart - rate, fadeStart);
+    EXPECT_GT(before, 5000);
+    EXPECT_LE(peak(samples - rate / 50, samples), before / 100 + 1);
 }

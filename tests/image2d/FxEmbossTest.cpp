@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "image2d/CImage32.h"
 
+#include "support/FilterReferences.h"
 #include "support/Pictures.h"
 
 #include <gtest/gtest.h>
@@ -16,50 +17,7 @@
 
 namespace {
 
-int clampByte(int v)
-{
-    return std::clamp(v, 0, 255);
-}
-
-// From the definition: pixels by linear index, 0 outside the picture; the
-// relief of each channel is 128 + the sum over three rows of right minus left
-// neighbour; mode 1 adds ((grey(relief) - 128) * strength) >> 8 to the pixel
-// two rows down and one column right.
-std::vector<uint32_t> referenceEmboss(const std::vector<uint32_t>& in, int w, int h, int mode, int strength)
-{
-    const long long total = static_cast<long long>(w) * h;
-    auto at = [&](long long j) -> uint32_t { return j < 0 || j >= total ? 0u : in[static_cast<size_t>(j)]; };
-    std::vector<uint32_t> out(in.size());
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const long long i = static_cast<long long>(y) * w + x;
-            int e[4];
-            for (int c = 0; c < 4; ++c) {
-                int g = 0;
-                for (int dy = -1; dy <= 1; ++dy) {
-                    g += static_cast<int>((at(i + dy * w + 1) >> (8 * c)) & 0xFF);
-                    g -= static_cast<int>((at(i + dy * w - 1) >> (8 * c)) & 0xFF);
-                }
-                e[c] = clampByte(128 + g);
-            }
-            uint32_t result = 0;
-            if (mode == 0) {
-                for (int c = 0; c < 4; ++c)
-                    result |= static_cast<uint32_t>(e[c]) << (8 * c);
-            } else {
-                int grey = ((5 * e[0] + 16 * e[1] + 11 * e[2]) >> 5) - 128;
-                int product = grey * strength;
-                // Rounding toward minus infinity, written without relying on >>.
-                int k = product >= 0 ? product / 256 : -((-product + 255) / 256);
-                uint32_t base = at(i + 2 * w + 1);
-                for (int c = 0; c < 4; ++c)
-                    result |= static_cast<uint32_t>(clampByte(static_cast<int>((base >> (8 * c)) & 0xFF) + k)) << (8 * c);
-            }
-            out[static_cast<size_t>(i)] = result;
-        }
-    }
-    return out;
-}
+using namespace filterref;
 
 void runEmboss(CImage32& image, int mode, int strength)
 {

@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "image2d/CImage32.h"
 
+#include "support/FilterReferences.h"
 #include "support/Pictures.h"
 
 #include <gtest/gtest.h>
@@ -16,78 +17,7 @@
 
 namespace {
 
-// The divisor worked out independently: shift = floor(log2 size) + 8 and the
-// multiplier 2^shift / size rounded to nearest, halves down.
-struct Divisor {
-    int shift;
-    int multiplier;
-};
-Divisor divisorFor(int size)
-{
-    int highest = 0;
-    while ((2 << highest) <= size)
-        ++highest;
-    int shift = highest + 8;
-    long long numerator = 1LL << shift;
-    long long q = numerator / size;
-    long long remainder = numerator % size;
-    if (2 * remainder > size)
-        ++q;
-    return {shift, static_cast<int>(q)};
-}
-
-// One blurred channel from the sum S of exactly `size` pixels.
-uint32_t divideSum(uint32_t sum, int size)
-{
-    if ((size & (size - 1)) == 0) {
-        int log2 = 0;
-        while ((1 << log2) < size)
-            ++log2;
-        uint32_t v = sum >> log2;
-        return v > 255 ? 255 : v;
-    }
-    Divisor d = divisorFor(size);
-    // The sum is read as a signed 16-bit value, the 32-bit product shifted
-    // logically and clamped to 32767 and then to a byte.
-    int32_t s = sum >= 32768 ? static_cast<int32_t>(sum) - 65536 : static_cast<int32_t>(sum);
-    uint64_t v = static_cast<uint64_t>(static_cast<uint32_t>(s * d.multiplier)) >> d.shift;
-    if (v > 32767)
-        v = 32767;
-    return v > 255 ? 255u : static_cast<uint32_t>(v);
-}
-
-// The box filter straight from its definition: S(k) = p(k-h+1) + ... + p(k+h)
-// of the line before the pass, pixels beyond the ends counting as 0.
-std::vector<uint32_t> referenceBlur(const std::vector<uint32_t>& in, int w, int h, int size, int direction,
-                                    int mode)
-{
-    std::vector<uint32_t> out(in.size());
-    const int half = size / 2;
-    const int lineLength = direction == 0 ? w : h;
-    auto at = [&](int line, int k) -> uint32_t {
-        if (k < 0 || k >= lineLength)
-            return 0;
-        return direction == 0 ? in[static_cast<size_t>(line) * w + k] : in[static_cast<size_t>(k) * w + line];
-    };
-    const int lines = direction == 0 ? h : w;
-    for (int line = 0; line < lines; ++line) {
-        for (int k = 0; k < lineLength; ++k) {
-            uint32_t result = 0;
-            for (int c = 0; c < 4; ++c) {
-                uint32_t sum = 0;
-                for (int i = k - half + 1; i <= k + half; ++i)
-                    sum += (at(line, i) >> (8 * c)) & 0xFF;
-                uint32_t b = divideSum(sum, size);
-                uint32_t p = (at(line, k) >> (8 * c)) & 0xFF;
-                uint32_t v = mode == 1 ? std::min(255u, p + b) : mode == 2 ? (p > b ? p - b : 0) : b;
-                result |= v << (8 * c);
-            }
-            size_t index = direction == 0 ? static_cast<size_t>(line) * w + k : static_cast<size_t>(k) * w + line;
-            out[index] = result;
-        }
-    }
-    return out;
-}
+using namespace filterref;
 
 }  // namespace
 

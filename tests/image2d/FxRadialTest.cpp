@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "image2d/CImage32.h"
 
+#include "support/FilterReferences.h"
 #include "support/Pictures.h"
 
 #include <gtest/gtest.h>
@@ -16,77 +17,8 @@
 
 namespace {
 
-// With a = max(dx, dy), b = min(dx, dy) and r^2 = a^2 + b^2:
-// cos 2t = (a^2 - b^2) / r^2 and sin 2t = 2ab / r^2, so the weight
-// 256 cos 2t / (sin 2t + cos 2t) is 256 (a^2 - b^2) / (a^2 - b^2 + 2ab).
-int exactWeight(int dx, int dy)
-{
-    if (dx == 0 && dy == 0)
-        return 256;
-    long long a = std::max(dx, dy), b = std::min(dx, dy);
-    return static_cast<int>(256 * (a * a - b * b) / (a * a - b * b + 2 * a * b));
-}
-
-struct Settings {
-    int mode;
-    float strength;
-    float brightness;
-    int cx, cy;
-};
-
-// The filter pixel by pixel: the four quadrants in their order, each from the
-// centre outwards, every pixel mixed with its neighbours toward the centre as
-// they are at that moment.
-void referenceRadial(std::vector<uint32_t>& p, int w, int h, const Settings& s)
-{
-    const double strength = s.strength, brightness = s.brightness;
-    const long long e14 = static_cast<long long>((1.0 - strength) * 16384.0);
-    const long long f14 = static_cast<long long>((strength + brightness) * 16384.0);
-    const long long e8 = static_cast<long long>((1.0 - strength) * 256.0);
-    const long long f8 = static_cast<long long>((brightness + strength) * 256.0);
-    auto get = [&](int x, int y) -> uint32_t {
-        return x < 0 || y < 0 || x >= w || y >= h ? 0u : p[static_cast<size_t>(y) * w + x];
-    };
-    auto visit = [&](int x, int y) {
-        const bool right = x >= s.cx, down = y >= s.cy;
-        const int dx = right ? x - s.cx : s.cx - 1 - x;
-        const int dy = down ? y - s.cy : s.cy - 1 - y;
-        const int towardX = right ? x - 1 : x + 1;
-        const int towardY = down ? y - 1 : y + 1;
-        const uint32_t a = dx <= dy ? get(x, towardY) : get(towardX, y);
-        const uint32_t d = get(towardX, towardY);
-        const long long m = exactWeight(dx, dy);
-        uint32_t out = 0;
-        for (int c = 0; c < 4; ++c) {
-            long long ca = (a >> (8 * c)) & 0xFF, cd = (d >> (8 * c)) & 0xFF;
-            long long t = (get(x, y) >> (8 * c)) & 0xFF;
-            long long mix = m * ca + (256 - m) * cd;
-            long long v;
-            if (s.mode == 0) {
-                v = std::min(255LL, (e14 * t + ((f14 * mix) >> 8)) >> 14);
-            } else {
-                long long q = std::min(32767LL, ((mix >> 1) * f8) >> 8);
-                v = std::min(65535LL, t * e8 + 2 * q) >> 8;
-            }
-            out |= static_cast<uint32_t>(v) << (8 * c);
-        }
-        p[static_cast<size_t>(y) * w + x] = out;
-    };
-    if (s.mode != 0 && s.mode != 1)
-        return;
-    for (int y = s.cy; y < h; ++y)
-        for (int x = s.cx; x < w; ++x)
-            visit(x, y);
-    for (int y = s.cy; y < h; ++y)
-        for (int x = s.cx - 1; x >= 1; --x)
-            visit(x, y);
-    for (int y = s.cy - 1; y >= 0; --y)
-        for (int x = s.cx; x < w; ++x)
-            visit(x, y);
-    for (int y = s.cy - 1; y >= 0; --y)
-        for (int x = s.cx - 1; x >= 1; --x)
-            visit(x, y);
-}
+using namespace filterref;
+using Settings = RadialSettings;
 
 }  // namespace
 

@@ -115,31 +115,39 @@ public:
         return "status " + std::to_string(m_status);
     }
 
-    // True once the child catches every given signal (a handler installed),
-    // read from /proc; false when the deadline passes or the child ends first.
+    // True once the child catches every given signal: by a handler, or by
+    // taking it in turn (blocked, for a signal descriptor or a waiting
+    // thread) in two readings in a row, since creating a thread blocks every
+    // signal for a moment. Read from /proc; false when the deadline passes or
+    // the child ends first.
     bool waitUntilCatching(const std::vector<int>& signals, std::chrono::milliseconds deadline)
     {
         const auto end = std::chrono::steady_clock::now() + deadline;
+        unsigned long long blockedBefore = 0;
         while (running() && std::chrono::steady_clock::now() < end) {
             std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
             std::string line;
+            unsigned long long caught = 0, blocked = 0;
             while (std::getline(status, line)) {
-                if (line.rfind("SigCgt:", 0) != 0)
-                    continue;
-                unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
-                bool all = true;
-                for (int s : signals)
-                    all = all && (mask >> (s - 1) & 1u);
-                if (all)
-                    return true;
+                if (line.rfind("SigCgt:", 0) == 0)
+                    caught = std::strtoull(line.c_str() + 7, nullptr, 16);
+                else if (line.rfind("SigBlk:", 0) == 0)
+                    blocked = std::strtoull(line.c_str() + 7, nullptr, 16);
             }
-            int status_ = 0;
-            if (waitpid(m_pid, &status_, WNOHANG) == m_pid) {
+            const unsigned long long handled = caught | (blocked & blockedBefore);
+            blockedBefore = blocked;
+            bool all = true;
+            for (int s : signals)
+                all = all && (handled >> (s - 1) & 1u);
+            if (all)
+                return true;
+            int ended = 0;
+            if (waitpid(m_pid, &ended, WNOHANG) == m_pid) {
                 m_reaped = true;
-                m_status = status_;
+                m_status = ended;
                 return false;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
     }

@@ -12,6 +12,7 @@
 #include "script/ScriptControllerManager.h"
 #include "script/ScriptEngine.h"
 #include "support/ExpressionController.h"
+#include "support/KcxBuilder.h"
 #include "support/KecxBuilder.h"
 #include "support/ScriptText.h"
 #include "support/TempFolder.h"
@@ -28,25 +29,6 @@ namespace {
 void writeBytes(const std::string& relative, const std::vector<uint8_t>& bytes)
 {
     TempFolder::makeFile(relative, std::string(bytes.begin(), bytes.end()));
-}
-
-// A key-framer controller file, written byte by byte: root chunk 1 { chunk 2
-// { type 3; chunk 10 { beats }; chunk 11 { holder chunk 1 { u8 type 1 (linear);
-// chunk 1 { count; per key int32 time, f32 value } } } } }.
-std::vector<uint8_t> keyFramerFile(const std::vector<float>& beats, const std::vector<std::pair<int, float>>& keys)
-{
-    ChunkBuilder b;
-    b.begin(1).begin(2).i32(3);
-    b.begin(10).i32(int32_t(beats.size()));
-    for (float beat : beats)
-        b.f32(beat);
-    b.end();
-    b.begin(11).begin(1).u8(1).begin(1).i32(int32_t(keys.size()));
-    for (const auto& key : keys)
-        b.i32(key.first).f32(key.second);
-    b.end().end().end();
-    b.end().end();
-    return ChunkBuilder::rawFile(b.tree());
 }
 
 // 0 at 0 ms rising to 1 at 1000 ms, then held: t / 1000 within the second.

@@ -8,6 +8,7 @@
 #include "image2d/CImage32.h"
 #include "script/ScriptEffect.h"
 #include "script/ScriptEffectDesc.h"
+#include "support/FilterReferences.h"
 
 #include <gtest/gtest.h>
 
@@ -89,43 +90,7 @@ public:
 uint32_t g_tick = 0;
 uint32_t fakeTick() { return g_tick; }
 
-// One row through the box filter of the directional blur, replace mode, with
-// the reciprocal whatever the size: window k - h + 1 .. k + h (zero outside),
-// per channel sum taken as a signed 16-bit value times the multiplier, shifted
-// logically, kept within 32767 and then within a byte.
-Pixels blurRowReference(const Pixels& row, int size)
-{
-    const int n = size % 2 != 0 ? size + 1 : size;
-    const int h = n / 2;
-    int highest = 0;
-    while ((n >> (highest + 1)) != 0)
-        ++highest;
-    const int shift = highest + 8;
-    const double q = std::ldexp(1.0, shift) / n;
-    const int multiplier = static_cast<int>(q - std::floor(q) > 0.5 ? std::ceil(q) : std::floor(q));
-    const int width = static_cast<int>(row.size());
-    Pixels out(row.size());
-    for (int k = 0; k < width; ++k) {
-        uint32_t pixel = 0;
-        for (int c = 0; c < 4; ++c) {
-            uint32_t sum = 0;
-            for (int i = k - h + 1; i <= k + h; ++i)
-                if (i >= 0 && i < width)
-                    sum += byteOf(row[static_cast<size_t>(i)], c);
-            if (sum > 65535u)
-                sum = 65535u;
-            int32_t product = static_cast<int32_t>(static_cast<int16_t>(sum)) * multiplier;
-            uint32_t v = static_cast<uint32_t>(product) >> shift;
-            if (v > 32767u)
-                v = 32767u;
-            if (v > 255u)
-                v = 255u;
-            pixel |= v << (8 * c);
-        }
-        out[static_cast<size_t>(k)] = pixel;
-    }
-    return out;
-}
+using filterref::blurRowReference;
 
 // A 512x256 picture whose rows are all the same, so that each row's result
 // shows only the kernel size chosen for it.

@@ -7,6 +7,8 @@
 #include "support/TempFolder.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 struct LoadedScript {
     TempFolder dir;
@@ -14,8 +16,13 @@ struct LoadedScript {
     CImage32Buffered output{512, 256};
     int clock = 0;
 
-    explicit LoadedScript(const std::string& script)
+    // files: further files of the show (pictures, controller files), by
+    // path relative to the show's folder, written before the script loads.
+    explicit LoadedScript(const std::string& script,
+                          const std::vector<std::pair<std::string, std::string>>& files = {})
     {
+        for (const auto& [relative, content] : files)
+            TempFolder::makeFile(relative, content);
         TempFolder::makeFile("show.kscx", script);
         std::string path = dir.path() + "/show.kscx";
         engine.setClockOverride([this] { return clock; });
