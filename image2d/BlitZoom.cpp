@@ -3,6 +3,7 @@
 // the destination in fixed point by one loop per operation and sampling.
 #include "image2d/ResampleOps.h"
 #include "image2d/ResampleSimd.h"
+#include "image2d/SimdLevel.h"
 #include "image2d/ZoomLoops.h"
 
 #include <algorithm>
@@ -159,15 +160,32 @@ template <class Op, class Fetch, bool ZTest>
 void zoomRowsPacked(const ZoomRun& k)
 {
     const ZoomRect& r = k.rect;
+#if PLAYER_RESAMPLE_AVX2
+    // Bilinear rows, the frame zoom of the 640x480 player among them, have a
+    // 256-bit form where the processor has one.
+    constexpr bool wideForm = Fetch::bilinear && !ZTest;
+    const bool wide = wideForm && Simd::wideRegisters();
+#endif
     uint32_t v = static_cast<uint32_t>(r.v);
     for (int row = 0; row < r.ny; ++row, v += static_cast<uint32_t>(r.dv)) {
         int64_t y = r.ys + row;
         const uint32_t* zrow = nullptr;
         if constexpr (ZTest)
             zrow = k.zbuf + y * k.zStride + r.xs;
-        packedRow<Op, Fetch, false, ZTest>(k.src, k.map, k.stride, static_cast<uint32_t>(r.u), v,
-                                           static_cast<uint32_t>(r.du), 0, k.a, k.dst + y * k.dstStride + r.xs, r.nx,
-                                           zrow, k.z);
+        uint32_t* d = k.dst + y * k.dstStride + r.xs;
+        uint32_t u = static_cast<uint32_t>(r.u);
+        int done = 0;
+#if PLAYER_RESAMPLE_AVX2
+        if constexpr (wideForm) {
+            if (wide) {
+                done = Wide::bilinearZoomRow<Op>(k.src, k.map, k.stride, u, v, static_cast<uint32_t>(r.du), k.a, d,
+                                                  r.nx);
+                u += static_cast<uint32_t>(done) * static_cast<uint32_t>(r.du);
+            }
+        }
+#endif
+        packedRow<Op, Fetch, false, ZTest>(k.src, k.map, k.stride, u, v, static_cast<uint32_t>(r.du), 0, k.a,
+                                           d + done, r.nx - done, zrow ? zrow + done : nullptr, k.z);
     }
 }
 #endif

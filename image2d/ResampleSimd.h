@@ -10,6 +10,11 @@
 #include "image2d/SimdPixel.h"
 
 #include <cstdint>
+#include <type_traits>
+
+#if PLAYER_SIMD_SSE2 && defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace Resample {
 
@@ -162,6 +167,139 @@ void packedRow(const Readable& src, const Readable& map, int64_t stride, uint32_
             v += dv;
     }
 }
+
+#endif
+
+#if PLAYER_SIMD_SSE2 && defined(__x86_64__) && defined(__GNUC__)
+#define PLAYER_RESAMPLE_AVX2 1
+
+namespace Wide {
+
+#define PLAYER_AVX2_TARGET __attribute__((target("avx2")))
+
+// Two pixels' texel pairs (each 64 bits: the texel and its right neighbour)
+// as one 128-bit half.
+PLAYER_AVX2_TARGET inline __m128i pairs2(const uint32_t* a, const uint32_t* b)
+{
+    __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(b)));
+}
+
+PLAYER_AVX2_TARGET inline __m256i pairs4(const uint32_t* p, const int64_t (&idx)[8], int a, int b, int c, int e)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(pairs2(p + idx[a], p + idx[b])),
+                                   pairs2(p + idx[c], p + idx[e]), 1);
+}
+
+// One texel pair per 128-bit lane, widened to 16 bits (the left texel's four
+// channels, then the right one's), times its weights and plus the same for
+// the row below. A weight is at most 256 and the four weights of a pixel sum
+// to at most 256, so every product and every partial sum of a channel fits
+// 16 bits: the 32-bit sums of the one-pixel form come out the same.
+PLAYER_AVX2_TARGET inline __m256i mixPair(__m256i top, __m256i bottom, __m256i topWeights, __m256i bottomWeights)
+{
+    return _mm256_add_epi16(_mm256_mullo_epi16(top, topWeights), _mm256_mullo_epi16(bottom, bottomWeights));
+}
+
+// Pixel j of each lane's weight pair spread over its texels' channels: the
+// low word to the left texel's four, the high word to the right one's.
+PLAYER_AVX2_TARGET inline __m256i spread(int j)
+{
+    const char a = static_cast<char>(4 * j);
+    const char b = static_cast<char>(4 * j + 1);
+    const char c = static_cast<char>(4 * j + 2);
+    const char e = static_cast<char>(4 * j + 3);
+    return _mm256_setr_epi8(a, b, a, b, a, b, a, b, c, e, c, e, c, e, c, e, a, b, a, b, a, b, a, b, c, e, c, e, c, e,
+                            c, e);
+}
+
+// A bilinear zoom row eight pixels a step: positions from u by du in 20.12,
+// all on the row of v, combined into d by Op with the weight w (or the map's
+// texel at each sample's index). Returns how many pixels it did, a multiple
+// of eight; the caller does the rest. Every read must lie inside src (and
+// map), and d must not overlap them.
+template <class Op>
+PLAYER_AVX2_TARGET int bilinearZoomRow(const Readable& src, const Readable& map, int64_t stride, uint32_t u,
+                                       uint32_t v, uint32_t du, uint32_t w, uint32_t* d, int count)
+{
+    const int64_t rowBase = static_cast<int64_t>(static_cast<int32_t>(v) >> 12) * stride;
+    const uint32_t* top = src.pixels + rowBase;
+    const uint32_t* bottom = top + stride;
+    const __m256i fraction = _mm256_set1_epi32(4095);
+    const __m256i one = _mm256_set1_epi32(4096);
+    const __m256i fy = _mm256_set1_epi32(static_cast<int>(v & 4095u));
+    const __m256i gy = _mm256_sub_epi32(one, fy);
+    __m256i u8 = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(u)),
+                                  _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(du)),
+                                                     _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    const __m256i du8 = _mm256_set1_epi32(static_cast<int>(8 * du));
+    const __m256i spread0 = spread(0);
+    const __m256i spread1 = spread(1);
+    const __m256i spread2 = spread(2);
+    const __m256i spread3 = spread(3);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m128i weight = _mm_set1_epi16(static_cast<short>(w));
+    const __m128i rest = _mm_set1_epi16(static_cast<short>(255 - w));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        int64_t idx[8];
+        for (int k = 0; k < 8; ++k) {
+            idx[k] = static_cast<int32_t>(u) >> 12;
+            u += du;
+        }
+        // w00 | w01 << 16 above, w10 | w11 << 16 below, per pixel: the
+        // factors fit 16 bits (1..4096) and the high half of their product
+        // is the weight.
+        const __m256i fx = _mm256_and_si256(u8, fraction);
+        const __m256i gx = _mm256_sub_epi32(one, fx);
+        const __m256i topWeights =
+            _mm256_or_si256(_mm256_mulhi_epu16(gx, gy), _mm256_slli_epi32(_mm256_mulhi_epu16(fx, gy), 16));
+        const __m256i bottomWeights =
+            _mm256_or_si256(_mm256_mulhi_epu16(gx, fy), _mm256_slli_epi32(_mm256_mulhi_epu16(fx, fy), 16));
+        u8 = _mm256_add_epi32(u8, du8);
+
+        // Lanes hold pixels 0 and 1 | 4 and 5, and 2 and 3 | 6 and 7, so the
+        // unpacked halves meet the weights of their lane's pixel j.
+        const __m256i topA = pairs4(top, idx, 0, 1, 4, 5);
+        const __m256i topB = pairs4(top, idx, 2, 3, 6, 7);
+        const __m256i bottomA = pairs4(bottom, idx, 0, 1, 4, 5);
+        const __m256i bottomB = pairs4(bottom, idx, 2, 3, 6, 7);
+        const __m256i s0 = mixPair(_mm256_unpacklo_epi8(topA, zero), _mm256_unpacklo_epi8(bottomA, zero),
+                                   _mm256_shuffle_epi8(topWeights, spread0),
+                                   _mm256_shuffle_epi8(bottomWeights, spread0));
+        const __m256i s1 = mixPair(_mm256_unpackhi_epi8(topA, zero), _mm256_unpackhi_epi8(bottomA, zero),
+                                   _mm256_shuffle_epi8(topWeights, spread1),
+                                   _mm256_shuffle_epi8(bottomWeights, spread1));
+        const __m256i s2 = mixPair(_mm256_unpacklo_epi8(topB, zero), _mm256_unpacklo_epi8(bottomB, zero),
+                                   _mm256_shuffle_epi8(topWeights, spread2),
+                                   _mm256_shuffle_epi8(bottomWeights, spread2));
+        const __m256i s3 = mixPair(_mm256_unpackhi_epi8(topB, zero), _mm256_unpackhi_epi8(bottomB, zero),
+                                   _mm256_shuffle_epi8(topWeights, spread3),
+                                   _mm256_shuffle_epi8(bottomWeights, spread3));
+        // Left and right halves summed: pixels 0, 1 | 4, 5 and 2, 3 | 6, 7.
+        const __m256i p01 = _mm256_add_epi16(_mm256_unpacklo_epi64(s0, s1), _mm256_unpackhi_epi64(s0, s1));
+        const __m256i p23 = _mm256_add_epi16(_mm256_unpacklo_epi64(s2, s3), _mm256_unpackhi_epi64(s2, s3));
+        const __m256i s = _mm256_packus_epi16(_mm256_srli_epi16(p01, 8), _mm256_srli_epi16(p23, 8));
+
+        if constexpr (std::is_same_v<Op, Copy>) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), s);
+        } else {
+            __m128i w0 = weight;
+            __m128i w1 = weight;
+            if constexpr (Op::weight == Weight::Map) {
+                const int64_t low[4] = {rowBase + idx[0], rowBase + idx[1], rowBase + idx[2], rowBase + idx[3]};
+                const int64_t high[4] = {rowBase + idx[4], rowBase + idx[5], rowBase + idx[6], rowBase + idx[7]};
+                w0 = Packed::gather4(map.pixels, low);
+                w1 = Packed::gather4(map.pixels, high);
+            }
+            Simd::store(d + i, Op::apply4(Simd::load(d + i), _mm256_castsi256_si128(s), w0, rest));
+            Simd::store(d + i + 4, Op::apply4(Simd::load(d + i + 4), _mm256_extracti128_si256(s, 1), w1, rest));
+        }
+    }
+    return i;
+}
+
+}  // namespace Wide
 
 #endif
 
