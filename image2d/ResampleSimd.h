@@ -10,6 +10,7 @@
 #include "image2d/SimdPixel.h"
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #if PLAYER_SIMD_SSE2 && defined(__x86_64__) && defined(__GNUC__)
@@ -177,40 +178,42 @@ namespace Wide {
 
 #define PLAYER_AVX2_TARGET __attribute__((target("avx2")))
 
-// Two pixels' texel pairs (each 64 bits: the texel and its right neighbour)
-// as one 128-bit half.
-PLAYER_AVX2_TARGET inline __m128i pairs2(const uint32_t* a, const uint32_t* b)
+// A texel and its right neighbour (64 bits) in every quarter of a register:
+// a broadcast load, which takes no shuffle unit.
+PLAYER_AVX2_TARGET inline __m256i pairEverywhere(const uint32_t* p)
 {
-    __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
-    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(b)));
+    long long pair;
+    std::memcpy(&pair, p, sizeof pair);
+    return _mm256_set1_epi64x(pair);
 }
 
+// The texel pairs of pixels a, b | c, e, one per quarter.
 PLAYER_AVX2_TARGET inline __m256i pairs4(const uint32_t* p, const int64_t (&idx)[8], int a, int b, int c, int e)
 {
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(pairs2(p + idx[a], p + idx[b])),
-                                   pairs2(p + idx[c], p + idx[e]), 1);
+    const __m256i ab = _mm256_blend_epi32(pairEverywhere(p + idx[a]), pairEverywhere(p + idx[b]), 0x0C);
+    const __m256i ce = _mm256_blend_epi32(pairEverywhere(p + idx[c]), pairEverywhere(p + idx[e]), 0xC0);
+    return _mm256_blend_epi32(ab, ce, 0xF0);
 }
 
-// One texel pair per 128-bit lane, widened to 16 bits (the left texel's four
-// channels, then the right one's), times its weights and plus the same for
-// the row below. A weight is at most 256 and the four weights of a pixel sum
-// to at most 256, so every product and every partial sum of a channel fits
-// 16 bits: the 32-bit sums of the one-pixel form come out the same.
-PLAYER_AVX2_TARGET inline __m256i mixPair(__m256i top, __m256i bottom, __m256i topWeights, __m256i bottomWeights)
+// Four pixels' bilinear mixes, one per quarter, from their texel pairs above
+// and below and their weights (w00 w00 w01 w01 above, w10 w10 w11 w11 below,
+// 16 bits each). The even bytes of a pair (channels 0 and 2 of both texels)
+// and the odd ones are taken apart as 16-bit words; a weight is at most 256
+// and a pixel's four weights sum to at most 256, so every product and every
+// partial sum of a channel fits 16 bits, and the 32-bit sums of the
+// one-pixel form come out the same. Each quarter's low 32 bits end as the
+// pixel, its high ones are left over.
+PLAYER_AVX2_TARGET inline __m256i mix4(__m256i top, __m256i bottom, __m256i topWeights, __m256i bottomWeights)
 {
-    return _mm256_add_epi16(_mm256_mullo_epi16(top, topWeights), _mm256_mullo_epi16(bottom, bottomWeights));
-}
-
-// Pixel j of each lane's weight pair spread over its texels' channels: the
-// low word to the left texel's four, the high word to the right one's.
-PLAYER_AVX2_TARGET inline __m256i spread(int j)
-{
-    const char a = static_cast<char>(4 * j);
-    const char b = static_cast<char>(4 * j + 1);
-    const char c = static_cast<char>(4 * j + 2);
-    const char e = static_cast<char>(4 * j + 3);
-    return _mm256_setr_epi8(a, b, a, b, a, b, a, b, c, e, c, e, c, e, c, e, a, b, a, b, a, b, a, b, c, e, c, e, c, e,
-                            c, e);
+    const __m256i low = _mm256_set1_epi16(0x00FF);
+    __m256i even = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(top, low), topWeights),
+                                    _mm256_mullo_epi16(_mm256_and_si256(bottom, low), bottomWeights));
+    __m256i odd = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(top, 8), topWeights),
+                                   _mm256_mullo_epi16(_mm256_srli_epi16(bottom, 8), bottomWeights));
+    // The right texel's part onto the left one's.
+    even = _mm256_add_epi16(even, _mm256_srli_epi64(even, 32));
+    odd = _mm256_add_epi16(odd, _mm256_srli_epi64(odd, 32));
+    return _mm256_or_si256(_mm256_srli_epi16(even, 8), _mm256_and_si256(odd, _mm256_set1_epi16(-256)));
 }
 
 // A bilinear zoom row eight pixels a step: positions from u by du in 20.12,
@@ -227,17 +230,12 @@ PLAYER_AVX2_TARGET int bilinearZoomRow(const Readable& src, const Readable& map,
     const uint32_t* bottom = top + stride;
     const __m256i fraction = _mm256_set1_epi32(4095);
     const __m256i one = _mm256_set1_epi32(4096);
-    const __m256i fy = _mm256_set1_epi32(static_cast<int>(v & 4095u));
-    const __m256i gy = _mm256_sub_epi32(one, fy);
+    const __m256i fy = _mm256_set1_epi16(static_cast<short>(v & 4095u));
+    const __m256i gy = _mm256_set1_epi16(static_cast<short>(4096u - (v & 4095u)));
     __m256i u8 = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(u)),
                                   _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(du)),
                                                      _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
     const __m256i du8 = _mm256_set1_epi32(static_cast<int>(8 * du));
-    const __m256i spread0 = spread(0);
-    const __m256i spread1 = spread(1);
-    const __m256i spread2 = spread(2);
-    const __m256i spread3 = spread(3);
-    const __m256i zero = _mm256_setzero_si256();
     const __m128i weight = _mm_set1_epi16(static_cast<short>(w));
     const __m128i rest = _mm_set1_epi16(static_cast<short>(255 - w));
     int i = 0;
@@ -247,39 +245,21 @@ PLAYER_AVX2_TARGET int bilinearZoomRow(const Readable& src, const Readable& map,
             idx[k] = static_cast<int32_t>(u) >> 12;
             u += du;
         }
-        // w00 | w01 << 16 above, w10 | w11 << 16 below, per pixel: the
-        // factors fit 16 bits (1..4096) and the high half of their product
-        // is the weight.
+        // 4096 - fx and fx per pixel, as gx gx fx fx in each quarter: the
+        // pixels 0, 1 | 4, 5 and 2, 3 | 6, 7. The factors fit 16 bits
+        // (0..4096) and the high half of a product is the weight.
         const __m256i fx = _mm256_and_si256(u8, fraction);
-        const __m256i gx = _mm256_sub_epi32(one, fx);
-        const __m256i topWeights =
-            _mm256_or_si256(_mm256_mulhi_epu16(gx, gy), _mm256_slli_epi32(_mm256_mulhi_epu16(fx, gy), 16));
-        const __m256i bottomWeights =
-            _mm256_or_si256(_mm256_mulhi_epu16(gx, fy), _mm256_slli_epi32(_mm256_mulhi_epu16(fx, fy), 16));
+        const __m256i gf = _mm256_or_si256(_mm256_sub_epi32(one, fx), _mm256_slli_epi32(fx, 16));
         u8 = _mm256_add_epi32(u8, du8);
-
-        // Lanes hold pixels 0 and 1 | 4 and 5, and 2 and 3 | 6 and 7, so the
-        // unpacked halves meet the weights of their lane's pixel j.
-        const __m256i topA = pairs4(top, idx, 0, 1, 4, 5);
-        const __m256i topB = pairs4(top, idx, 2, 3, 6, 7);
-        const __m256i bottomA = pairs4(bottom, idx, 0, 1, 4, 5);
-        const __m256i bottomB = pairs4(bottom, idx, 2, 3, 6, 7);
-        const __m256i s0 = mixPair(_mm256_unpacklo_epi8(topA, zero), _mm256_unpacklo_epi8(bottomA, zero),
-                                   _mm256_shuffle_epi8(topWeights, spread0),
-                                   _mm256_shuffle_epi8(bottomWeights, spread0));
-        const __m256i s1 = mixPair(_mm256_unpackhi_epi8(topA, zero), _mm256_unpackhi_epi8(bottomA, zero),
-                                   _mm256_shuffle_epi8(topWeights, spread1),
-                                   _mm256_shuffle_epi8(bottomWeights, spread1));
-        const __m256i s2 = mixPair(_mm256_unpacklo_epi8(topB, zero), _mm256_unpacklo_epi8(bottomB, zero),
-                                   _mm256_shuffle_epi8(topWeights, spread2),
-                                   _mm256_shuffle_epi8(bottomWeights, spread2));
-        const __m256i s3 = mixPair(_mm256_unpackhi_epi8(topB, zero), _mm256_unpackhi_epi8(bottomB, zero),
-                                   _mm256_shuffle_epi8(topWeights, spread3),
-                                   _mm256_shuffle_epi8(bottomWeights, spread3));
-        // Left and right halves summed: pixels 0, 1 | 4, 5 and 2, 3 | 6, 7.
-        const __m256i p01 = _mm256_add_epi16(_mm256_unpacklo_epi64(s0, s1), _mm256_unpackhi_epi64(s0, s1));
-        const __m256i p23 = _mm256_add_epi16(_mm256_unpacklo_epi64(s2, s3), _mm256_unpackhi_epi64(s2, s3));
-        const __m256i s = _mm256_packus_epi16(_mm256_srli_epi16(p01, 8), _mm256_srli_epi16(p23, 8));
+        const __m256i factorsA = _mm256_unpacklo_epi16(gf, gf);
+        const __m256i factorsB = _mm256_unpackhi_epi16(gf, gf);
+        const __m256i a = mix4(pairs4(top, idx, 0, 1, 4, 5), pairs4(bottom, idx, 0, 1, 4, 5),
+                               _mm256_mulhi_epu16(factorsA, gy), _mm256_mulhi_epu16(factorsA, fy));
+        const __m256i b = mix4(pairs4(top, idx, 2, 3, 6, 7), pairs4(bottom, idx, 2, 3, 6, 7),
+                               _mm256_mulhi_epu16(factorsB, gy), _mm256_mulhi_epu16(factorsB, fy));
+        // The low halves of the quarters, in order: pixels 0 1 2 3 | 4 5 6 7.
+        const __m256i s = _mm256_castps_si256(
+            _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
 
         if constexpr (std::is_same_v<Op, Copy>) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), s);
