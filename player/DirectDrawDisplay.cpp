@@ -108,7 +108,11 @@ bool DirectDrawDisplay::createBufferSurface()
     if (!m_presenter.isOpen() || m_width <= 0 || m_height <= 0 || m_width > MAX_DISPLAY_SIDE
         || m_height > MAX_DISPLAY_SIDE)
         return false;
-    m_backBuffer.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), 0u);
+    m_backBuffer = std::make_unique<CImage32Buffered>(m_width, m_height);
+    if (!m_backBuffer->hasPixels()) {
+        m_backBuffer.reset();
+        return false;
+    }
     m_locked = false;
     return true;
 }
@@ -148,8 +152,7 @@ void DirectDrawDisplay::releaseSurfaces()
         if (m_pWindow)
             m_pWindow->releaseScreen(this);
     }
-    m_backBuffer.clear();
-    m_backBuffer.shrink_to_fit();
+    m_backBuffer.reset();
     m_locked = false;
 }
 
@@ -167,15 +170,15 @@ void DirectDrawDisplay::release()
 
 uint32_t* DirectDrawDisplay::lock()
 {
-    if (m_backBuffer.empty())
+    if (!m_backBuffer)
         return nullptr;
     m_locked = true;
-    return m_backBuffer.data();
+    return m_backBuffer->getPixels();
 }
 
 void DirectDrawDisplay::unlock()
 {
-    if (!m_locked || m_backBuffer.empty()) {
+    if (!m_locked || !m_backBuffer) {
         directDrawError("unlock");
         return;
     }
@@ -184,16 +187,16 @@ void DirectDrawDisplay::unlock()
 
 void DirectDrawDisplay::present()
 {
-    if (m_backBuffer.empty())
+    if (!m_backBuffer)
         return;
-    m_presenter.present(m_backBuffer.data());
+    m_presenter.present(*m_backBuffer);
 }
 
 void DirectDrawDisplay::drawText(const char* text, int x, int y)
 {
-    if (m_backBuffer.empty())
+    if (!m_backBuffer)
         return;
-    BitmapFont::drawText(m_backBuffer.data(), m_width, m_height, m_width, text, x, y, 0xFFFFFFu, 0u);
+    BitmapFont::drawText(m_backBuffer->getPixels(), m_width, m_height, m_width, text, x, y, 0xFFFFFFu, 0u);
 }
 
 void DirectDrawDisplay::toggleFullScreen()
@@ -231,7 +234,7 @@ void DirectDrawDisplay::restore()
         return;
     if (!m_presenter.isOpen() && !createPrimarySurface())
         return;
-    if (m_backBuffer.empty())
+    if (!m_backBuffer)
         createBufferSurface();
 }
 

@@ -8,8 +8,10 @@
 
 #include "player/ScreenPresenter.h"
 
+#include "image2d/CImage32.h"
+
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 class PlayerWindow;
 
@@ -43,7 +45,7 @@ public:
     int getHeight() const { return m_height; }
     bool isFullScreen() const { return m_fullScreen; }
     int getColorMode() const { return m_colorMode; }
-    bool hasBackBuffer() const { return !m_backBuffer.empty(); }
+    bool hasBackBuffer() const { return m_backBuffer != nullptr; }
     // How frames reach the window; chosen at the first set-up and kept.
     PresentPath getPresentPath() const { return m_presenter.getPath(); }
 
@@ -62,7 +64,8 @@ private:
     bool m_pathChosen = false;
     PresentPath m_path = PresentPath::Surface;
     ScreenPresenter m_presenter;
-    std::vector<uint32_t> m_backBuffer;
+    // With zeroed guard rows, which the zoom of the presenter reads past the last row.
+    std::unique_ptr<CImage32Buffered> m_backBuffer;
     bool m_locked = false;
     PlayerWindow* m_pWindow = nullptr;
     int m_width = 0;

@@ -135,14 +135,14 @@ void ScreenPresenter::close()
     m_scaled.shrink_to_fit();
 }
 
-void ScreenPresenter::present(uint32_t* pixels)
+void ScreenPresenter::present(const CImage32& frame)
 {
-    if (!m_pWindow || !pixels)
+    if (!m_pWindow || !frame.hasPixels() || frame.getWidth() != m_width || frame.getHeight() != m_height)
         return;
     if (m_path == PresentPath::Renderer)
-        presentRenderer(pixels);
+        presentRenderer(frame.getPixels());
     else
-        presentSurface(pixels);
+        presentSurface(frame);
 }
 
 void ScreenPresenter::presentRenderer(const uint32_t* pixels)
@@ -160,8 +160,9 @@ void ScreenPresenter::presentRenderer(const uint32_t* pixels)
     SDL_RenderPresent(m_pRenderer);
 }
 
-void ScreenPresenter::presentSurface(uint32_t* pixels)
+void ScreenPresenter::presentSurface(const CImage32& frame)
 {
+    const uint32_t* pixels = frame.getPixels();
     SDL_Surface* surface = SDL_GetWindowSurface(m_pWindow);
     if (!surface || surface->w <= 0 || surface->h <= 0)
         return;
@@ -205,9 +206,8 @@ void ScreenPresenter::presentSurface(uint32_t* pixels)
             target = m_scaled.data();
         }
         const PresentRect fit = fitPicture(surface->w, surface->h, m_width, m_height);
-        m_source.setPixelData(m_width, m_height, pixels);
         m_target.setPixelData(surface->w, surface->h, target);
-        m_source.blitZoom(&m_target, static_cast<float>(surface->w) * 0.5f, static_cast<float>(surface->h) * 0.5f,
+        frame.blitZoom(&m_target, static_cast<float>(surface->w) * 0.5f, static_cast<float>(surface->h) * 0.5f,
                           fit.scale, fit.scale, 0, nullptr, 1.0f, 1);
         if (!direct)
             SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGB888, target, surface->w * 4,

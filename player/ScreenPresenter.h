@@ -47,12 +47,12 @@ public:
     bool isOpen() const { return m_pWindow != nullptr; }
     PresentPath getPath() const { return m_path; }
 
-    // Puts width x height pixels (pitch width) on the window.
-    void present(uint32_t* pixels);
+    // Puts the frame, of the size given to open, on the window.
+    void present(const CImage32& frame);
 
 private:
     void presentRenderer(const uint32_t* pixels);
-    void presentSurface(uint32_t* pixels);
+    void presentSurface(const CImage32& frame);
 
     SDL_Window* m_pWindow = nullptr;
     PresentPath m_path = PresentPath::Surface;
@@ -66,6 +66,5 @@ private:
     int m_surfaceHeight = 0;
     // Where the zoom draws when the surface cannot take our pixels directly.
     std::vector<uint32_t> m_scaled;
-    CImage32External m_source;
     CImage32External m_target;
 };
