@@ -160,11 +160,12 @@ template <class Op, class Fetch, bool ZTest>
 void zoomRowsPacked(const ZoomRun& k)
 {
     const ZoomRect& r = k.rect;
+    // Bilinear rows, the frame zoom of the 640x480 player among them, mix in
+    // 16-bit lanes, eight pixels a step where the processor has 256-bit
+    // registers and four otherwise.
+    constexpr bool rowForm = Fetch::bilinear && !ZTest;
 #if PLAYER_RESAMPLE_AVX2
-    // Bilinear rows, the frame zoom of the 640x480 player among them, have a
-    // 256-bit form where the processor has one.
-    constexpr bool wideForm = Fetch::bilinear && !ZTest;
-    const bool wide = wideForm && Simd::wideRegisters();
+    const bool wide = rowForm && Simd::wideRegisters();
 #endif
     uint32_t v = static_cast<uint32_t>(r.v);
     for (int row = 0; row < r.ny; ++row, v += static_cast<uint32_t>(r.dv)) {
@@ -175,15 +176,19 @@ void zoomRowsPacked(const ZoomRun& k)
         uint32_t* d = k.dst + y * k.dstStride + r.xs;
         uint32_t u = static_cast<uint32_t>(r.u);
         int done = 0;
+        if constexpr (rowForm) {
 #if PLAYER_RESAMPLE_AVX2
-        if constexpr (wideForm) {
             if (wide) {
                 done = Wide::bilinearZoomRow<Op>(k.src, k.map, k.stride, u, v, static_cast<uint32_t>(r.du), k.a, d,
                                                   r.nx);
                 u += static_cast<uint32_t>(done) * static_cast<uint32_t>(r.du);
             }
-        }
 #endif
+            const int four = Rows::bilinearZoomRow<Op>(k.src, k.map, k.stride, u, v, static_cast<uint32_t>(r.du),
+                                                       k.a, d + done, r.nx - done);
+            u += static_cast<uint32_t>(four) * static_cast<uint32_t>(r.du);
+            done += four;
+        }
         packedRow<Op, Fetch, false, ZTest>(k.src, k.map, k.stride, u, v, static_cast<uint32_t>(r.du), 0, k.a,
                                            d + done, r.nx - done, zrow ? zrow + done : nullptr, k.z);
     }

@@ -169,6 +169,88 @@ void packedRow(const Readable& src, const Readable& map, int64_t stride, uint32_
     }
 }
 
+// A bilinear zoom row four pixels a step, all on the row of v: the texel
+// pairs of two pixels in a register, taken apart into their even and odd
+// bytes as 16-bit words and weighted there. A weight is at most 256 and a
+// pixel's four weights sum to at most 256, so every product and partial sum
+// of a channel fits 16 bits and the 32-bit sums of the one-pixel form come
+// out the same. Returns how many pixels it did, a multiple of four. Every
+// read must lie inside src (and map), and d must not overlap them.
+namespace Rows {
+
+// Two pixels' mixes, one per 64-bit half (its low 32 bits), from their texel
+// pairs above and below and their weights: w00 w00 w01 w01 above and
+// w10 w10 w11 w11 below per half.
+inline __m128i mix2(__m128i top, __m128i bottom, __m128i topWeights, __m128i bottomWeights)
+{
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    __m128i even = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(top, low), topWeights),
+                                 _mm_mullo_epi16(_mm_and_si128(bottom, low), bottomWeights));
+    __m128i odd = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(top, 8), topWeights),
+                                _mm_mullo_epi16(_mm_srli_epi16(bottom, 8), bottomWeights));
+    // The right texel's part onto the left one's.
+    even = _mm_add_epi16(even, _mm_srli_epi64(even, 32));
+    odd = _mm_add_epi16(odd, _mm_srli_epi64(odd, 32));
+    return _mm_or_si128(_mm_srli_epi16(even, 8), _mm_and_si128(odd, _mm_set1_epi16(-256)));
+}
+
+inline __m128i pairs2(const uint32_t* a, const uint32_t* b)
+{
+    __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(first), reinterpret_cast<const double*>(b)));
+}
+
+template <class Op>
+int bilinearZoomRow(const Readable& src, const Readable& map, int64_t stride, uint32_t u, uint32_t v, uint32_t du,
+                    uint32_t w, uint32_t* d, int count)
+{
+    const int64_t rowBase = static_cast<int64_t>(static_cast<int32_t>(v) >> 12) * stride;
+    const uint32_t* top = src.pixels + rowBase;
+    const uint32_t* bottom = top + stride;
+    const __m128i fraction = _mm_set1_epi32(4095);
+    const __m128i one = _mm_set1_epi32(4096);
+    const __m128i fy = _mm_set1_epi16(static_cast<short>(v & 4095u));
+    const __m128i gy = _mm_set1_epi16(static_cast<short>(4096u - (v & 4095u)));
+    __m128i u4 = Packed::positions4(u, du);
+    const __m128i du4 = _mm_set1_epi32(static_cast<int>(4 * du));
+    const __m128i weight = _mm_set1_epi16(static_cast<short>(w));
+    const __m128i rest = _mm_set1_epi16(static_cast<short>(255 - w));
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        int64_t idx[4];
+        for (int k = 0; k < 4; ++k) {
+            idx[k] = static_cast<int32_t>(u) >> 12;
+            u += du;
+        }
+        // 4096 - fx and fx as gx gx fx fx per pixel (0 to 4096, 16 bits); the
+        // high half of a product is the weight.
+        const __m128i fx = _mm_and_si128(u4, fraction);
+        const __m128i gf = _mm_or_si128(_mm_sub_epi32(one, fx), _mm_slli_epi32(fx, 16));
+        u4 = _mm_add_epi32(u4, du4);
+        const __m128i factors01 = _mm_unpacklo_epi16(gf, gf);
+        const __m128i factors23 = _mm_unpackhi_epi16(gf, gf);
+        const __m128i a = mix2(pairs2(top + idx[0], top + idx[1]), pairs2(bottom + idx[0], bottom + idx[1]),
+                               _mm_mulhi_epu16(factors01, gy), _mm_mulhi_epu16(factors01, fy));
+        const __m128i b = mix2(pairs2(top + idx[2], top + idx[3]), pairs2(bottom + idx[2], bottom + idx[3]),
+                               _mm_mulhi_epu16(factors23, gy), _mm_mulhi_epu16(factors23, fy));
+        const __m128i s =
+            _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+        if constexpr (std::is_same_v<Op, Copy>) {
+            Simd::store(d + i, s);
+        } else {
+            __m128i wk = weight;
+            if constexpr (Op::weight == Weight::Map) {
+                const int64_t at[4] = {rowBase + idx[0], rowBase + idx[1], rowBase + idx[2], rowBase + idx[3]};
+                wk = Packed::gather4(map.pixels, at);
+            }
+            Simd::store(d + i, Op::apply4(Simd::load(d + i), s, wk, rest));
+        }
+    }
+    return i;
+}
+
+}  // namespace Rows
+
 #endif
 
 #if PLAYER_SIMD_SSE2 && defined(__x86_64__) && defined(__GNUC__)
