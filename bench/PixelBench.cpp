@@ -10,7 +10,6 @@
 #include "image2d/FxHVBlur.h"
 #include "image2d/FxRadial.h"
 #include "image2d/RotationSpans.h"
-#include "image2d/SimdLevel.h"
 #include "image2d/SimdTable.h"
 #include "image2d/ZoomLoops.h"
 
@@ -398,13 +397,6 @@ void registerAll()
     // The same two of ours against pixman's other fast path.
     rows().push_back({"frame zoom 640x480", "ours/frame zoom 640x480", "reference/frame zoom 640x480",
                       "pixman/bilinear zoom x888 PAD"});
-    // Our 128-bit forms where the processor would take 256-bit ones.
-    add("ours/frame zoom 640x480 SSE2", [](benchmark::State& s) {
-        Simd::NarrowOnly narrow;
-        ourFrameZoom(s, true);
-    });
-    rows().push_back({"frame zoom 640x480 SSE2", "ours/frame zoom 640x480 SSE2", "reference/frame zoom 640x480",
-                      "pixman/bilinear zoom 8888"});
     struct ZoomCase {
         const char* name;
         float alpha;
