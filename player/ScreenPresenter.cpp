@@ -3,7 +3,6 @@
 
 #include <SDL.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
