@@ -542,6 +542,18 @@ TEST(MaterialRecord, CountsThatTheChunkCannotHold)
         EXPECT_EQ(material.m_pSubMaterial[0].m_name, "only");
     }
     {
+        // Room for 70000 empty records: no more than a face's u16 can name.
+        ChunkBuilder b;
+        b.begin(131).begin(200).i32(70000);
+        for (int i = 0; i < 70000; ++i)
+            b.begin(201).end();
+        b.end().end();
+        OpenedTree file(b);
+        S3DMaterial material;
+        material.load(file.root());
+        EXPECT_EQ(material.m_nbSubMaterial, 65536u);
+    }
+    {
         ChunkBuilder b;
         b.begin(131).begin(200).i32(-5).begin(201).end().end().end();
         OpenedTree file(b);
