@@ -62,6 +62,11 @@ protected:
         out = m_gizmoToObject.transformPoint(g);
         return out;
     }
+    static Point3D& unchanged(Point3D& out, float x, float y, float z)
+    {
+        out = Point3D(x, y, z);
+        return out;
+    }
     // gizmo-to-object := the inverse of object-to-gizmo.
     void invertObjectToGizmo();
     // The owner's box in the object-matrix frame.
