@@ -3,21 +3,12 @@
 #include "scene3d/S3DModifierStack.h"
 
 #include "scene3d/S3DModifier.h"
-#include "scene3d/S3DModifierRecord.h"
 #include "scene3d/S3DWSModifier.h"
 
 #include <algorithm>
 #include <cstring>
 
-using namespace ModifierRecord;
-
 namespace {
-
-enum : uint16_t {
-    CHUNK_ENABLED = 1,
-    CHUNK_INVERT = 2,
-    CHUNK_NAME = 3,
-};
 
 void applyEntry(Point3D* pOut, const Point3D* pIn, int count, S3DModifier& modifier, const S3DChannelRef* pRef)
 {
@@ -30,32 +21,6 @@ void applyEntry(Point3D* pOut, const Point3D* pIn, int count, S3DModifier& modif
 }
 
 }  // namespace
-
-void S3DChannelRef::save(ChunkFileWriterManager* pManager) const
-{
-    writeInt(pManager, CHUNK_ENABLED, m_bEnabled);
-    writeInt(pManager, CHUNK_INVERT, m_bInvert);
-    writeChunk(pManager, CHUNK_NAME, [this](ChunkFileWriter& c) { c.writeString(m_channelName); });
-}
-
-void S3DChannelRef::load(ChunkFileReader& chunk)
-{
-    forEachChild(chunk, [this](ChunkFileReader& child) {
-        switch (child.getId()) {
-        case CHUNK_ENABLED:
-            m_bEnabled = child.readInt();
-            break;
-        case CHUNK_INVERT:
-            m_bInvert = child.readInt();
-            break;
-        case CHUNK_NAME:
-            child.readString(m_channelName);
-            break;
-        default:
-            break;
-        }
-    });
-}
 
 void S3DModifierStack::setBindings(S3DWSModifier** ppElements, int count, S3DChannelRef* pChannelRefs)
 {

@@ -1,32 +1,15 @@
-// How an object's modifiers are applied to its vertices every frame: the
-// channel reference that weights an entry per vertex, the object-space list
+// How an object's modifiers are applied to its vertices every frame, each
+// entry weighted per vertex by a channel reference: the object-space list
 // (local vertices) and the world-space list (camera-space vertices, at most
 // 20 bound elements), and the routines that run them.
 #pragma once
 #include "core/Point3D.h"
-#include "core/StringC.h"
+#include "scene3d/S3DChannelRef.h"
 
 #include <cstdint>
 
-class ChunkFileReader;
-class ChunkFileWriterManager;
 class S3DModifier;
 class S3DWSModifier;
-
-class S3DChannelRef {
-public:
-    // Chunks 1 enabled, 2 invert, 3 channel name.
-    void save(ChunkFileWriterManager* pManager) const;
-    void load(ChunkFileReader& chunk);
-    // Whether this entry is weighted: enabled and its name resolved.
-    bool isWeighted() const { return m_bEnabled != 0 && m_pValues != nullptr; }
-
-    int32_t m_bEnabled = 0;
-    int32_t m_bInvert = 0;
-    StringC m_channelName{"NULL"};
-    // The named channel's values, bound by the owner after loading.
-    float* m_pValues = nullptr;
-};
 
 // An object's own list. The arrays are the owner's; m_pChannelRef may be
 // null (no weights), else it holds one reference per entry. A null entry is

@@ -67,7 +67,7 @@ void S3DVertexChannel::allocate(int count)
     // Zeroed rather than left uninitialised: a channel read before its first
     // computation then weights nothing instead of garbage.
     m_pValues = new float[static_cast<size_t>(count)]();
-    m_nbValues = count;
+    m_count = count;
 }
 
 void S3DVertexChannelMix::save(ChunkFileWriterManager* pManager) const
@@ -106,7 +106,7 @@ void S3DVertexChannelMix::compute()
         return;
     // The inputs are the same object's channels; the shortest array bounds
     // the loop all the same.
-    const int count = std::min({m_nbValues, m_pFirst->m_nbValues, m_pSecond->m_nbValues});
+    const int count = std::min({m_count, m_pFirst->m_count, m_pSecond->m_count});
     const float* a = m_pFirst->m_pValues;
     const float* b = m_pSecond->m_pValues;
     for (int i = 0; i < count; ++i) {
@@ -172,7 +172,7 @@ void S3DVertexChannelObject::compute(const Point3D* pLocal, int count, const Mat
     S3DLightList lights;
     lights.m_nbLight = m_nbLight;
     lights.m_ppLight = m_ppLight;
-    lights.lightVerticesLocal(m_pValues, pLocal, std::min(count, m_nbValues), toLocal);
+    lights.lightVerticesLocal(m_pValues, pLocal, std::min(count, m_count), toLocal);
 }
 
 S3DVertexChannelDistance::~S3DVertexChannelDistance()
@@ -259,7 +259,7 @@ void S3DVertexChannelDistance::compute()
     // A maximum distance of 0 has no reciprocal: any movement counts as
     // full, none as nothing.
     const float inverse = m_maxDistance != 0.0f ? 1.0f / m_maxDistance : 0.0f;
-    const int count = std::min(m_nbValues, m_nbDeformed);
+    const int count = std::min(m_count, m_nbDeformed);
     for (int i = 0; i < count; ++i) {
         const Point3D& d = m_pDeformed[i];
         const Point3D& r = m_pReference[i];

@@ -1,6 +1,8 @@
-// Named per-vertex values that weight modifiers and materials: the base and
+// Named per-vertex values that weight modifiers, lines and sprites: the base
+// (lighting, soft selection, sampled opacity and the computed channels) and
 // the three kinds an object may compute each frame (the mix of two channels,
-// the light channel and the distance channel).
+// the light channel and the distance channel). A channel without values is
+// found by no name.
 #pragma once
 #include "core/Matrix.h"
 #include "core/Point3D.h"
@@ -29,7 +31,7 @@ public:
 
     StringC m_name{"NULL"};
     float* m_pValues = nullptr;
-    int32_t m_nbValues = 0;
+    int m_count = 0;
 };
 
 // Two channels combined: 0 min(a + b, 1), 1 max(a - b, 0), else a x b.
