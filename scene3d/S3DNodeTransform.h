@@ -2,8 +2,13 @@
 // rotation, position and scale, their optional tracks, and the 4x4 matrix
 // built from them on demand. The node record (name, parent name, transform)
 // is read and written here too.
+//
+// The transform itself is defined in this header, so that the 2D sprite
+// scene (image2d) uses it without linking the 3D scene library, which links
+// image2d; only the record's reading and writing live in the .cpp.
 #pragma once
 
+#include "animation/TrackManager.h"
 #include "core/Matrix.h"
 #include "core/Point3D.h"
 #include "core/Quaternion.h"
@@ -12,8 +17,6 @@
 
 class ChunkFileReader;
 class ChunkFileWriterManager;
-class TrackManagerPoint3D;
-class TrackManagerRotation;
 struct S3DElement;
 
 class S3DNodeTransform {
@@ -24,21 +27,48 @@ public:
     static constexpr int32_t MODE_FULL = 1;
 
     // Defaults, with the identity matrix already valid for them.
-    S3DNodeTransform();
-    ~S3DNodeTransform();
+    S3DNodeTransform() = default;
+    ~S3DNodeTransform()
+    {
+        delete m_pPositionTrack;
+        delete m_pScaleTrack;
+        delete m_pRotationTrack;
+    }
     S3DNodeTransform(const S3DNodeTransform&) = delete;
     S3DNodeTransform& operator=(const S3DNodeTransform&) = delete;
 
     // 1 selects the full builder; any other value the translation-only one,
     // stored as 0.
-    void setMatrixMode(int32_t mode);
+    void setMatrixMode(int32_t mode)
+    {
+        if (mode == MODE_FULL) {
+            m_matrixMode = MODE_FULL;
+            m_pBuilder = &S3DNodeTransform::buildFull;
+        } else {
+            m_matrixMode = MODE_TRANSLATION;
+            m_pBuilder = &S3DNodeTransform::buildTranslation;
+        }
+        m_bDirty = true;
+    }
     int32_t getMatrixMode() const { return m_matrixMode; }
 
-    void setPosition(float x, float y, float z);
-    void setScale(float x, float y, float z);
-    void setRotation(const Quaternion& rotation);
+    void setPosition(float x, float y, float z)
+    {
+        m_position = Point3D(x, y, z);
+        m_bDirty = true;
+    }
+    void setScale(float x, float y, float z)
+    {
+        m_scale = Point3D(x, y, z);
+        m_bDirty = true;
+    }
+    void setRotation(const Quaternion& rotation)
+    {
+        m_rotation = rotation;
+        m_bDirty = true;
+    }
     // The matrix does not depend on the pivot, so this leaves it valid.
-    void setPivot(float x, float y, float z);
+    void setPivot(float x, float y, float z) { m_pivot = Point3D(x, y, z); }
 
     const Point3D& getPivot() const { return m_pivot; }
     const Quaternion& getRotation() const { return m_rotation; }
@@ -48,11 +78,38 @@ public:
     // Takes the held tracks' values at t (scene frames). A holder without a
     // track gives (0, 0, 0), or the identity rotation; an absent holder
     // leaves the value as it is.
-    void update(float t);
+    void update(float t)
+    {
+        if (m_pPositionTrack) {
+            TrackPoint3D* pTrack = m_pPositionTrack->getTrack();
+            const Point3D p = pTrack ? pTrack->getValue(t) : Point3D();
+            setPosition(p.x, p.y, p.z);
+        }
+        if (m_pScaleTrack) {
+            // A holder whose track failed to load scales the node to nothing,
+            // as the authoring tool's files have always played.
+            TrackPoint3D* pTrack = m_pScaleTrack->getTrack();
+            const Point3D s = pTrack ? pTrack->getValue(t) : Point3D();
+            setScale(s.x, s.y, s.z);
+        }
+        if (m_pRotationTrack) {
+            TrackRotation* pTrack = m_pRotationTrack->getTrack();
+            setRotation(pTrack ? pTrack->getValue(t) : Quaternion());
+        }
+    }
     // Rebuilds the matrix now, changed or not.
-    void invalidate();
+    void invalidate()
+    {
+        (this->*m_pBuilder)();
+        m_bDirty = false;
+    }
     // Rebuilds when something changed, then hands out a copy.
-    Matrix getMatrix();
+    Matrix getMatrix()
+    {
+        if (m_bDirty)
+            invalidate();
+        return m_matrix;
+    }
     bool isDirty() const { return m_bDirty; }
 
     // The matrix as stored, without a rebuild. After the scene's hierarchy
@@ -68,9 +125,9 @@ public:
     TrackManagerPoint3D* getPositionTrack() const { return m_pPositionTrack; }
     TrackManagerPoint3D* getScaleTrack() const { return m_pScaleTrack; }
     TrackManagerRotation* getRotationTrack() const { return m_pRotationTrack; }
-    void setPositionTrack(TrackManagerPoint3D* pTrack);
-    void setScaleTrack(TrackManagerPoint3D* pTrack);
-    void setRotationTrack(TrackManagerRotation* pTrack);
+    void setPositionTrack(TrackManagerPoint3D* pTrack) { replace(m_pPositionTrack, pTrack); }
+    void setScaleTrack(TrackManagerPoint3D* pTrack) { replace(m_pScaleTrack, pTrack); }
+    void setRotationTrack(TrackManagerRotation* pTrack) { replace(m_pRotationTrack, pTrack); }
 
     // The children of the transform chunk: 100 (values) and 200 (tracks).
     void save(ChunkFileWriterManager* pManager) const;
@@ -83,8 +140,31 @@ public:
     static void loadNode(S3DElement& element, ChunkFileReader& chunk);
 
 private:
-    void buildFull();
-    void buildTranslation();
+    template <class Holder>
+    static void replace(Holder*& pHeld, Holder* pNew)
+    {
+        if (pNew != pHeld)
+            delete pHeld;
+        pHeld = pNew;
+    }
+
+    void buildFull()
+    {
+        // Row vectors: p . S . R + position, so the scale applies to the rows
+        // of the rotation block.
+        m_rotation.getMatrixTransposed(m_rotationMatrix);
+        m_matrix.set(m_rotationMatrix);
+        const float scale[3] = {m_scale.x, m_scale.y, m_scale.z};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                m_matrix.m[r][c] *= scale[r];
+        m_matrix.m[3][0] = m_position.x;
+        m_matrix.m[3][1] = m_position.y;
+        m_matrix.m[3][2] = m_position.z;
+        m_matrix.m[3][3] = 1.0f;
+    }
+    void buildTranslation() { m_matrix.setTranslation(m_position.x, m_position.y, m_position.z); }
+
     void loadValues(ChunkFileReader& chunk);
     void loadTracks(ChunkFileReader& chunk);
 

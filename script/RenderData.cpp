@@ -4,6 +4,8 @@
 #include "effectctl/KECXController.h"
 #include "image2d/CImage32.h"
 #include "script/ScriptRessource.h"
+#include "scene3d/S3DScene.h"
+#include "scene3d/ViewPort.h"
 
 #include <cmath>
 #include <cstdint>
@@ -72,8 +74,43 @@ void RenderData3DDesc::setController(KECXController* controller)
         warning("3D_DESC", text.c_str());
         return;
     }
-    // The scene becomes the controller's target once scenes exist.
+    controller->setTarget(m_pScene);
     m_pController = controller;
+}
+
+RenderData3DDesc::RenderData3DDesc() = default;
+RenderData3DDesc::~RenderData3DDesc() = default;
+
+void RenderData3DDesc::setScene(const ScriptRessource3D& resource)
+{
+    m_pScene = resource.getScene();
+    if (m_pScene && m_pViewPort)
+        m_pViewPort->setZBufferEnabled(m_pScene->isZBufferNeeded() != 0);
+}
+
+void RenderData3DDesc::createViewPort()
+{
+    m_pViewPort = std::make_unique<ViewPort>();
+    m_pViewPort->setScreen(m_layerDim.m_width, m_layerDim.m_height);
+}
+
+void RenderData3DDesc::render(CImage32* destination)
+{
+    // Without a view port (no layer dimension) or a scene (no resource)
+    // there is nothing to draw with.
+    if (!m_pViewPort || !m_pScene || !destination)
+        return;
+    m_pViewPort->clearZBuffer();
+    m_pViewPort->setScreen(destination);
+    m_pScene->setViewPort(m_pViewPort.get());
+    const float frame = sceneFrame(m_offset, m_localTime, static_cast<float>(m_pScene->getNbFrames()));
+    m_pScene->setCamera(m_camera);
+    m_pScene->update(frame);
+    // The scene controller writes its values between update and prepare.
+    if (m_pController)
+        m_pController->update();
+    m_pScene->prepare();
+    m_pScene->render();
 }
 
 float RenderDataDesc::sceneFrame(int offset, int localTime, float frameCount)

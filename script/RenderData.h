@@ -10,6 +10,9 @@
 class CImage32;
 class CImage32Buffered;
 class KECXController;
+class S3DScene;
+class ScriptRessource3D;
+class ViewPort;
 
 class RenderData : public ScriptObject {
 public:
@@ -78,8 +81,8 @@ public:
     }
 };
 
-// 2D and 3D scenes draw nothing until their scene readers exist; the values
-// of their lines are kept.
+// 2D scenes draw nothing until their scene reader exists; the values of
+// their lines are kept.
 class RenderData2DDesc : public RenderDataDesc {
 public:
     void render(CImage32*) override {}
@@ -87,12 +90,34 @@ public:
     int m_camera = 0;
 };
 
+// A 3D scene drawn through the layer's own view port. The scene is shared
+// with every other 3D_DESC on the same resource: each render sets its own
+// view port, camera and frame before drawing.
 class RenderData3DDesc : public RenderDataDesc {
 public:
-    void render(CImage32*) override {}
+    RenderData3DDesc();
+    ~RenderData3DDesc() override;
+
+    // Clears the z-buffer, draws into the destination, and runs the scene's
+    // frame at the time of the write operation plus the offset.
+    void render(CImage32* destination) override;
+    // Scene controllers only (type 2); the scene becomes their target.
     void setController(KECXController* controller) override;
+    // Takes the resource's scene; a scene without depth test makes the view
+    // port drop its z-buffer.
+    void setScene(const ScriptRessource3D& resource);
+    // A view port of the layer size.
+    void createViewPort();
+
+    S3DScene* getScene() const { return m_pScene; }
+    ViewPort* getViewPort() const { return m_pViewPort.get(); }
+
     int m_offset = 0;
     int m_camera = 0;
+
+private:
+    S3DScene* m_pScene = nullptr;
+    std::unique_ptr<ViewPort> m_pViewPort;
 };
 
 class RenderDataSkyBoxDesc : public RenderData {

@@ -247,9 +247,13 @@ void ScriptEngine::read3DDescs(ScriptScanner& scanner)
             .word(words.key).word(words.w[0]).word(words.w[1]).word(words.w[2]).word(words.w[3])
             .integer(desc.m_offset).integer(desc.m_camera);
         desc.setName(text(words.w[0]));
-        if (ScriptLayerDim* dim = findLayerDim(text(words.w[2])))
+        // Without its layer dimension the layer has no view port and draws nothing.
+        if (ScriptLayerDim* dim = findLayerDim(text(words.w[2]))) {
             desc.setLayerDim(*dim);
-        findRessource3D(text(words.w[1]));  // the scene is drawn once 3D scenes exist
+            desc.createViewPort();
+        }
+        if (ScriptRessource3D* resource = findRessource3D(text(words.w[1])))
+            desc.setScene(*resource);
         if (ScriptRessourceController* controller = findController(text(words.w[3]))) {
             if (KECXController* loaded = controller->getController()) {
                 desc.setController(loaded);

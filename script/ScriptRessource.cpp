@@ -3,6 +3,7 @@
 #include "effectctl/KECXController.h"
 #include "effectctl/KECXControllerManager.h"
 #include "image2d/CImage32.h"
+#include "scene3d/S3DScene.h"
 
 #include <cstring>
 
@@ -41,4 +42,19 @@ void ScriptRessourceImage::load()
     // message names it.
     resolvePath();
     m_pImage = std::make_unique<CImage32FromData>(m_path.getName());
+}
+
+ScriptRessource3D::ScriptRessource3D() = default;
+ScriptRessource3D::~ScriptRessource3D() = default;
+
+void ScriptRessource3D::load()
+{
+    m_pScene = std::make_unique<S3DScene>();
+    // "NULL" names no file, as for controllers: the resource is there, with
+    // a scene that has nothing to draw.
+    if (m_path.getName() && std::strcmp(m_path.getName(), "NULL") == 0)
+        return;
+    // A path found nowhere still goes to the reader, whose message names it.
+    resolvePath();
+    m_pScene->load(m_path);
 }

@@ -9,6 +9,7 @@
 class CImage32FromData;
 class KECXController;
 class KECXControllerManager;
+class S3DScene;
 
 class ScriptRessource : public ScriptObject {
 public:
@@ -49,9 +50,21 @@ private:
     std::unique_ptr<CImage32FromData> m_pImage;
 };
 
-// 2D and 3D scenes are named now and read their files once those readers exist.
+// 2D scenes are named now and read their files once that reader exists.
 class ScriptRessource2D : public ScriptRessource {};
-class ScriptRessource3D : public ScriptRessource {};
+
+class ScriptRessource3D : public ScriptRessource {
+public:
+    ScriptRessource3D();
+    ~ScriptRessource3D() override;
+    // Loads the scene file; the path "NULL" gives an empty scene.
+    void load() override;
+    // Shared by every 3D_DESC that names this resource; owned here.
+    S3DScene* getScene() const { return m_pScene.get(); }
+
+private:
+    std::unique_ptr<S3DScene> m_pScene;
+};
 
 class ScriptRessourceSkyBox : public ScriptRessource {
 public:

@@ -1,0 +1,300 @@
+// The scene: its frame operations, its shape table and its lookups by name.
+#include "scene3d/S3DScene.h"
+
+#include "core/Messages.h"
+#include "scene3d/S3DSceneParts.h"
+#include "scene3d/S3DShape.h"
+#include "scene3d/ViewPort.h"
+#include "image2d/CImage32.h"
+
+#include <string>
+
+namespace {
+
+const char* const CAPTION = "S3DScene warning:";
+
+// One flag for the whole program, not one per scene.
+bool s_cameraWarningShown = false;
+
+// An empty name or "NULL" looks nothing up.
+bool namesNothing(const StringC& name)
+{
+    const char* text = name.getName();
+    return !text || !*text || name == "NULL";
+}
+
+std::string textOf(const StringC& name)
+{
+    return name.getName() ? name.getName() : "NULL";
+}
+
+}  // namespace
+
+S3DScene::S3DScene() = default;
+
+S3DScene::~S3DScene()
+{
+    delete[] m_pCamera;
+    delete[] m_pDummy;
+    delete[] m_pHierarchy;
+    deleteShapes();
+}
+
+void S3DScene::warning(const char* text)
+{
+    showWarning(CAPTION, text);
+}
+
+void S3DScene::resetRunWarnings()
+{
+    s_cameraWarningShown = false;
+}
+
+void S3DScene::deleteShapes()
+{
+    for (int i = 0; i < m_nbShape; ++i)
+        delete m_pShape[i];
+    delete[] m_pShape;
+    m_pShape = nullptr;
+    m_nbShape = 0;
+}
+
+void S3DScene::createShape(int count)
+{
+    if (count < 0) {
+        warning("createShape: nb < 0");
+        return;
+    }
+    deleteShapes();
+    // The file's count is a u16; anything larger comes from no file.
+    if (count > UINT16_MAX)
+        count = UINT16_MAX;
+    if (count == 0)
+        return;
+    m_pShape = new S3DShape*[size_t(count)]();
+    m_nbShape = uint16_t(count);
+}
+
+void S3DScene::newShape(int index, int kind)
+{
+    if (index < 0 || index >= m_nbShape)
+        return;
+    switch (kind) {
+    case 1:  // plain point shape
+    case 2:  // particles
+    case 3:  // sprites
+        // The shape kinds plug in here; until they exist their records are
+        // walked and skipped and the entry stays empty.
+        break;
+    default:
+        warning("unknow shape type: " + std::to_string(kind));
+        break;
+    }
+}
+
+S3DMaterial* S3DScene::getMaterial(int id) const
+{
+    // No materials are loaded yet, so every id is out of range.
+    (void)id;
+    return nullptr;
+}
+
+void S3DScene::setViewPort(ViewPort* viewPort)
+{
+    if (!viewPort) {
+        warning("setViewPort: viewPort NULL");
+        return;
+    }
+    CImage32* screen = viewPort->getScreen();
+    if (!screen) {
+        warning("setViewPort: screen NULL");
+        return;
+    }
+    CImage32* current = m_pViewPort ? m_pViewPort->getScreen() : nullptr;
+    if (!m_pViewPort || !current || current->getWidth() != screen->getWidth() ||
+        current->getHeight() != screen->getHeight()) {
+        for (int i = 0; i < m_nbCamera; ++i)
+            m_pCamera[i].setViewSize(screen->getWidth(), screen->getHeight());
+    }
+    m_pViewPort = viewPort;
+}
+
+void S3DScene::setCamera(int index)
+{
+    if (m_nbCamera == 0)
+        return;
+    if (static_cast<unsigned>(index) >= m_nbCamera) {
+        if (!s_cameraWarningShown) {
+            s_cameraWarningShown = true;
+            warning("setCamera: not so much camera");
+        }
+        return;
+    }
+    m_currentCamera = index;
+}
+
+void S3DScene::update(float time)
+{
+    m_time = time;
+    if (m_nbCamera == 0)
+        return;
+    // Materials, world-space modifier elements, tri-objects and lights take
+    // their places in this order as they arrive: materials first, then
+    // dummies, elements, tri-objects, cameras, lights, shapes.
+    for (int i = 0; i < m_nbDummy; ++i)
+        m_pDummy[i].m_node.update(time);
+    for (int i = 0; i < m_nbCamera; ++i)
+        m_pCamera[i].update(time);
+    S3DCamera* camera = &m_pCamera[m_currentCamera];
+    for (int i = 0; i < m_nbShape; ++i)
+        if (m_pShape[i])
+            m_pShape[i]->update(time, camera);
+}
+
+void S3DScene::prepare()
+{
+    if (m_nbCamera == 0)
+        return;
+    S3DCamera* camera = &m_pCamera[m_currentCamera];
+    // Every local matrix from the values as they stand now, including those
+    // the effect controllers wrote after update.
+    forEachElement([](S3DElement& element) { element.m_node.invalidate(); });
+    // Parents come first, so a parent's matrix is already its world matrix.
+    for (int i = 0; i < m_nbHierarchy; ++i) {
+        S3DElement* element = m_pHierarchy[i];
+        if (!element->m_pParent)
+            continue;
+        S3DNodeTransform& node = element->m_node;
+        const S3DNodeTransform& parent = element->m_pParent->m_node;
+        Matrix world;
+        node.getStoredMatrix().multiply(world, parent.getStoredMatrix());
+        node.setMatrix(world);
+        Matrix rotation;
+        node.getRotationMatrix().multiply(rotation, parent.getRotationMatrix());
+        node.setRotationMatrix(rotation);
+    }
+    for (int i = 0; i < m_nbCamera; ++i)
+        m_pCamera[i].prepare();
+    // Lights, world-space modifier elements and tri-objects prepare here,
+    // in that order, with the current camera.
+    for (int i = 0; i < m_nbShape; ++i)
+        if (m_pShape[i])
+            m_pShape[i]->prepare(camera);
+}
+
+void S3DScene::render()
+{
+    if (m_nbCamera == 0)
+        return;
+    // The draw work joins here with the rasteriser: the draw manager's setup
+    // with the current camera and the view port, the tri-objects' opaque then
+    // transparent passes, the shapes, and the one depth-sorted list.
+}
+
+S3DElement* S3DScene::findNode(StringC name)
+{
+    if (namesNothing(name))
+        return nullptr;
+    for (int i = 0; i < m_nbDummy; ++i)
+        if (name == m_pDummy[i].m_name)
+            return &m_pDummy[i];
+    for (int i = 0; i < m_nbShape; ++i)
+        if (m_pShape[i] && name == m_pShape[i]->m_element.m_name)
+            return &m_pShape[i]->m_element;
+    for (int i = 0; i < m_nbCamera; ++i) {
+        if (name == cameraEye(m_pCamera[i]).m_name)
+            return &cameraEye(m_pCamera[i]);
+        if (name == cameraTarget(m_pCamera[i]).m_name)
+            return &cameraTarget(m_pCamera[i]);
+    }
+    return nullptr;
+}
+
+S3DTriObject* S3DScene::findTriObject(StringC name)
+{
+    // No tri-objects are loaded yet.
+    (void)name;
+    return nullptr;
+}
+
+S3DShape* S3DScene::findShape(StringC name)
+{
+    if (namesNothing(name))
+        return nullptr;
+    for (int i = 0; i < m_nbShape; ++i)
+        if (m_pShape[i] && name == m_pShape[i]->m_element.m_name)
+            return m_pShape[i];
+    return nullptr;
+}
+
+S3DCamera* S3DScene::findCamera(StringC name)
+{
+    if (namesNothing(name))
+        return nullptr;
+    for (int i = 0; i < m_nbCamera; ++i)
+        if (name == cameraEye(m_pCamera[i]).m_name)
+            return &m_pCamera[i];
+    return nullptr;
+}
+
+S3DWSModifier* S3DScene::findWSModifierElement(StringC name)
+{
+    // No world-space modifier elements are loaded yet.
+    (void)name;
+    return nullptr;
+}
+
+S3DWSModifier* S3DScene::findWSModifier(StringC name)
+{
+    // With no world-space modifier elements the lookup is silent.
+    (void)name;
+    return nullptr;
+}
+
+S3DLight* S3DScene::findLight(StringC name)
+{
+    // No lights are loaded yet: every name is missing, "NULL" included.
+    warning("Can t find light: " + textOf(name));
+    return nullptr;
+}
+
+S3DModifier* S3DScene::findModifier(StringC name, int type)
+{
+    if (namesNothing(name))
+        return nullptr;
+    warning("Can't find modifier type " + std::to_string(type) + ", of object " + textOf(name));
+    return nullptr;
+}
+
+S3DSubMaterial* S3DScene::findSubMaterial(StringC name, int index)
+{
+    warning("Can't find material idx " + std::to_string(index) + ", called " + textOf(name));
+    return nullptr;
+}
+
+S3DModifier* S3DScene::findModifierGizmo(StringC name, int index)
+{
+    (void)index;
+    if (namesNothing(name))
+        return nullptr;
+    warning("Can't find modifier gizmo, object " + textOf(name));
+    return nullptr;
+}
+
+bool S3DScene::isGizmoType(int type)
+{
+    switch (type) {
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 11:
+    case 12:
+        return true;
+    default:
+        return false;
+    }
+}

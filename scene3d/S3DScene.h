@@ -1,0 +1,118 @@
+// One loaded 3D scene: the lists of everything its "k3x" file declares, the
+// order in which parented elements inherit their parents' transforms, and the
+// frame operations a 3D layer drives: setViewPort, setCamera, update,
+// prepare, render. Effect controllers find its objects by name.
+#pragma once
+
+#include "core/StringC.h"
+#include "scene3d/S3DCamera.h"
+#include "scene3d/S3DDummy.h"
+
+#include <cstdint>
+#include <string>
+
+class ChunkFileReader;
+class S3DShape;
+class S3DTriObject;
+class S3DLight;
+class S3DMaterial;
+class S3DSubMaterial;
+class S3DWSModifier;
+class S3DModifier;
+class ViewPort;
+
+class S3DScene {
+public:
+    // Root chunk id of a scene file.
+    static constexpr uint16_t K3X_ROOT = 53454;
+
+    S3DScene();
+    ~S3DScene();
+    S3DScene(const S3DScene&) = delete;
+    S3DScene& operator=(const S3DScene&) = delete;
+
+    // Reads the file, then links the scene, whatever was read. Problems are
+    // reported and leave the scene as far as it was read.
+    void load(const StringC& path);
+
+    void setViewPort(ViewPort* viewPort);
+    void setCamera(int index);
+    void update(float time);
+    void prepare();
+    void render();
+
+    // The shape table: a negative count warns and changes nothing.
+    void createShape(int count);
+    // Kinds 1 to 3 make a shape of that kind; another kind warns and leaves
+    // the entry empty; an index outside the table does nothing.
+    void newShape(int index, int kind);
+
+    S3DMaterial* getMaterial(int id) const;
+
+    S3DElement* findNode(StringC name);
+    S3DTriObject* findTriObject(StringC name);
+    S3DShape* findShape(StringC name);
+    S3DCamera* findCamera(StringC name);
+    S3DWSModifier* findWSModifierElement(StringC name);
+    S3DWSModifier* findWSModifier(StringC name);
+    S3DLight* findLight(StringC name);
+    S3DModifier* findModifier(StringC name, int type);
+    S3DSubMaterial* findSubMaterial(StringC name, int index);
+    S3DModifier* findModifierGizmo(StringC name, int index);
+    static bool isGizmoType(int type);
+
+    int getNbFrames() const { return m_nbFrames; }
+    float getTime() const { return m_time; }
+    int getCurrentCamera() const { return m_currentCamera; }
+    int isZBufferNeeded() const { return m_bZBuffer; }
+    const StringC& getName() const { return m_name; }
+    ViewPort* getViewPort() const { return m_pViewPort; }
+
+    int getNbDummy() const { return m_nbDummy; }
+    S3DDummy* getDummy(int i) const { return i >= 0 && i < m_nbDummy ? &m_pDummy[i] : nullptr; }
+    int getNbCamera() const { return m_nbCamera; }
+    S3DCamera* getCamera(int i) const { return i >= 0 && i < m_nbCamera ? &m_pCamera[i] : nullptr; }
+    int getNbShape() const { return m_nbShape; }
+    S3DShape* getShape(int i) const { return i >= 0 && i < m_nbShape ? m_pShape[i] : nullptr; }
+    // Parents before their children.
+    int getNbHierarchy() const { return m_nbHierarchy; }
+    S3DElement* getHierarchy(int i) const { return i >= 0 && i < m_nbHierarchy ? m_pHierarchy[i] : nullptr; }
+
+    static void warning(const char* text);
+    static void warning(const std::string& text) { warning(text.c_str()); }
+    // The "not so much camera" warning is shown once per run; a new run in
+    // the same process (a test) starts afresh.
+    static void resetRunWarnings();
+
+private:
+    // File reading (S3DSceneFile.cpp).
+    void readRoot(ChunkFileReader& root);
+    void readDummies(ChunkFileReader& list);
+    void readCameras(ChunkFileReader& list);
+    void readShapes(ChunkFileReader& list);
+    void readShapeRecord(int index, ChunkFileReader& record);
+
+    // Linking (S3DSceneLink.cpp).
+    void link();
+    void buildHierarchyOrder();
+
+    void deleteShapes();
+    template <class Visit>
+    void forEachElement(Visit visit);
+
+    S3DShape** m_pShape = nullptr;
+    uint16_t m_nbShape = 0;
+    S3DDummy* m_pDummy = nullptr;
+    uint16_t m_nbDummy = 0;
+    S3DCamera* m_pCamera = nullptr;
+    uint16_t m_nbCamera = 0;
+    ViewPort* m_pViewPort = nullptr;
+    uint16_t m_nbFrames = 0;
+    S3DElement** m_pHierarchy = nullptr;
+    int m_nbHierarchy = 0;
+    int m_currentCamera = 0;
+    float m_time = 0.0f;
+    int m_bZBuffer = 1;
+    StringC m_name{"NULL"};
+    int32_t m_value501 = 0;
+};

@@ -1,0 +1,158 @@
+// The reader of "k3x" scene files: the root, its value chunks and its lists.
+// Each list is a u16 count and then its records; the count makes that many
+// objects with their defaults, records fill them in order, and a record
+// beyond the count shows the list's warning and is skipped.
+#include "scene3d/S3DScene.h"
+
+#include "core/ChunkFileReader.h"
+#include "scene3d/S3DShape.h"
+
+namespace {
+
+enum : uint16_t {
+    CHUNK_FRAMES = 50,
+    CHUNK_TRIOBJECTS = 100,
+    CHUNK_SHAPES = 102,
+    CHUNK_LIGHTS = 110,
+    CHUNK_CAMERAS = 120,
+    CHUNK_MATERIALS = 130,
+    CHUNK_WSMODIFIERS = 140,
+    CHUNK_DUMMIES = 150,
+    CHUNK_ZBUFFER = 500,
+    CHUNK_VALUE501 = 501,
+    CHUNK_NAME = 502,
+};
+
+// Reads the list's count, has make(count) create that many objects, then
+// hands each record with `recordId` to fill(index, record) while fewer than
+// count have been filled. Other ids are skipped.
+template <class Make, class Fill>
+void readList(ChunkFileReader& list, uint16_t recordId, const char* extraWarning, Make make, Fill fill)
+{
+    const uint16_t count = list.readShort();
+    make(count);
+    if (count == 0)
+        return;
+    int filled = 0;
+    ChunkFileReader record;
+    while (list.getNextChunk(record)) {
+        if (record.getId() != recordId)
+            continue;
+        if (filled >= count) {
+            S3DScene::warning(extraWarning);
+            continue;
+        }
+        fill(filled++, record);
+    }
+}
+
+// A list of a kind the scene does not hold yet: its records are counted
+// against the count, so a damaged list is still reported, and skipped.
+void skipList(ChunkFileReader& list, uint16_t recordId, const char* extraWarning)
+{
+    readList(list, recordId, extraWarning, [](uint16_t) {}, [](int, ChunkFileReader&) {});
+}
+
+}  // namespace
+
+void S3DScene::load(const StringC& path)
+{
+    {
+        ChunkFileReaderManager file(path);
+        // A file that cannot be read has been reported by the reader.
+        if (file.hasData()) {
+            ChunkFileReader root(&file);
+            if (root.getId() != K3X_ROOT)
+                warning("not a k3x file");
+            else
+                readRoot(root);
+        }
+    }
+    if (m_nbCamera == 0)
+        warning("no camera to render the scene !");
+    link();
+}
+
+void S3DScene::readRoot(ChunkFileReader& root)
+{
+    ChunkFileReader chunk;
+    while (root.getNextChunk(chunk)) {
+        switch (chunk.getId()) {
+        case CHUNK_FRAMES:
+            m_nbFrames = chunk.readShort();
+            break;
+        case CHUNK_ZBUFFER:
+            m_bZBuffer = chunk.readInt();
+            break;
+        case CHUNK_VALUE501:
+            m_value501 = chunk.readInt();
+            break;
+        case CHUNK_NAME:
+            chunk.readString(m_name);
+            break;
+        case CHUNK_DUMMIES:
+            readDummies(chunk);
+            break;
+        case CHUNK_CAMERAS:
+            readCameras(chunk);
+            break;
+        case CHUNK_SHAPES:
+            readShapes(chunk);
+            break;
+        case CHUNK_TRIOBJECTS:
+            skipList(chunk, 101, "loading TriObject error");
+            break;
+        case CHUNK_LIGHTS:
+            skipList(chunk, 111, "loading Light error");
+            break;
+        case CHUNK_MATERIALS:
+            skipList(chunk, 131, "loading material error");
+            break;
+        case CHUNK_WSMODIFIERS:
+            skipList(chunk, 141, "loading WSMModifier error");
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void S3DScene::readDummies(ChunkFileReader& list)
+{
+    readList(
+        list, 151, "loading Dummy error",
+        [this](uint16_t count) {
+            delete[] m_pDummy;
+            m_pDummy = count ? new S3DDummy[count] : nullptr;
+            m_nbDummy = count;
+        },
+        [this](int i, ChunkFileReader& record) { m_pDummy[i].load(record); });
+}
+
+void S3DScene::readCameras(ChunkFileReader& list)
+{
+    readList(
+        list, 121, "loading camera error",
+        [this](uint16_t count) {
+            delete[] m_pCamera;
+            m_pCamera = count ? new S3DCamera[count] : nullptr;
+            m_nbCamera = count;
+            m_currentCamera = 0;
+        },
+        [this](int i, ChunkFileReader& record) { m_pCamera[i].load(record); });
+}
+
+void S3DScene::readShapes(ChunkFileReader& list)
+{
+    readList(
+        list, 103, "loading Shape error", [this](uint16_t count) { createShape(count); },
+        [this](int i, ChunkFileReader& record) { readShapeRecord(i, record); });
+}
+
+void S3DScene::readShapeRecord(int index, ChunkFileReader& record)
+{
+    const uint8_t kind = record.readByte();
+    newShape(index, kind);
+    if (S3DShape* shape = getShape(index))
+        shape->load(record);
+}

@@ -1,0 +1,143 @@
+// Linking after load: names become pointers and parented elements are put in
+// an order where every parent comes before its children.
+#include "scene3d/S3DScene.h"
+
+#include "scene3d/S3DSceneParts.h"
+#include "scene3d/S3DShape.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+void S3DScene::link()
+{
+    // Skins and morphs, world-space modifiers, lights, materials and plane
+    // objects are bound here, before the hierarchy, as their classes arrive.
+    buildHierarchyOrder();
+    // Then bones and morph targets are hidden, tri-objects and shapes build
+    // their draw lists and the scene-wide sorted lists are gathered.
+}
+
+void S3DScene::buildHierarchyOrder()
+{
+    // Parents by name, and the candidates (elements with a parent) in the
+    // order of collection: tri-objects, dummies, shapes, world-space modifier
+    // elements, lights, then each camera and its target.
+    std::vector<S3DElement*> candidates;
+    // findNode by name, once per element: the first element of each name in
+    // findNode's order (tri-objects, dummies, shapes, lights, world-space
+    // modifier elements, then each camera before its target). Names from
+    // the file compare exactly; a search per element would cost as many
+    // comparisons as the square of the element count.
+    std::unordered_map<std::string, S3DElement*> byName;
+    auto add = [&](S3DElement& element) {
+        if (const char* name = element.m_name.getName())
+            byName.emplace(name, &element);
+    };
+    for (int i = 0; i < m_nbDummy; ++i)
+        add(m_pDummy[i]);
+    for (int i = 0; i < m_nbShape; ++i)
+        if (m_pShape[i])
+            add(m_pShape[i]->m_element);
+    for (int i = 0; i < m_nbCamera; ++i) {
+        add(cameraEye(m_pCamera[i]));
+        add(cameraTarget(m_pCamera[i]));
+    }
+    forEachElement([&](S3DElement& element) {
+        const char* parent = element.m_parentName.getName();
+        element.m_pParent = nullptr;
+        // "NULL" and "" name no parent.
+        if (!parent || !*parent || std::strcmp(parent, "NULL") == 0)
+            return;
+        auto found = byName.find(parent);
+        if (found != byName.end())
+            element.m_pParent = found->second;
+    });
+    for (int i = 0; i < m_nbDummy; ++i)
+        if (m_pDummy[i].m_pParent)
+            candidates.push_back(&m_pDummy[i]);
+    for (int i = 0; i < m_nbShape; ++i)
+        if (m_pShape[i] && m_pShape[i]->m_element.m_pParent)
+            candidates.push_back(&m_pShape[i]->m_element);
+    for (int i = 0; i < m_nbCamera; ++i) {
+        if (cameraEye(m_pCamera[i]).m_pParent)
+            candidates.push_back(&cameraEye(m_pCamera[i]));
+        if (cameraTarget(m_pCamera[i]).m_pParent)
+            candidates.push_back(&cameraTarget(m_pCamera[i]));
+    }
+    if (candidates.empty())
+        return;
+
+    // The passes of the rule (append each candidate whose parent is no
+    // candidate or already placed, until all are placed) put a candidate in
+    // pass 1 when its parent is no candidate, else in its parent's pass when
+    // the parent comes earlier among the candidates, else in the pass after.
+    // Listing by pass and then by place gives the passes' order without
+    // running them, which with many elements in a long chain would take
+    // as many passes as the chain is long.
+    const size_t n = candidates.size();
+    std::unordered_map<const S3DElement*, size_t> indexOf;
+    for (size_t k = 0; k < n; ++k)
+        indexOf.emplace(candidates[k], k);
+    std::vector<size_t> parentIndex(n, n);
+    for (size_t k = 0; k < n; ++k) {
+        auto found = indexOf.find(candidates[k]->m_pParent);
+        if (found != indexOf.end())
+            parentIndex[k] = found->second;
+    }
+
+    // A loop of parents can never be placed: the element whose parent
+    // closes the loop loses that parent (keeping its own transform) and
+    // leaves the list, and the walk goes on, so each loop costs one link.
+    enum : char { UNSEEN, WALKING, DONE };
+    std::vector<char> state(n, UNSEEN);
+    std::vector<char> lost(n, 0);
+    std::vector<uint32_t> pass(n, 0);
+    std::vector<size_t> stack;
+    for (size_t k = 0; k < n; ++k) {
+        if (state[k] != UNSEEN)
+            continue;
+        state[k] = WALKING;
+        stack.push_back(k);
+        while (!stack.empty()) {
+            const size_t top = stack.back();
+            size_t p = parentIndex[top];
+            if (p != n && state[p] == UNSEEN) {
+                state[p] = WALKING;
+                stack.push_back(p);
+                continue;
+            }
+            if (p != n && state[p] == WALKING) {
+                const char* name = candidates[top]->m_name.getName();
+                warning(std::string("parent loop: ") + (name ? name : "NULL") + " loses its parent");
+                candidates[top]->m_pParent = nullptr;
+                lost[top] = 1;
+                parentIndex[top] = p = n;
+            }
+            if (p == n || lost[p])
+                pass[top] = 1;
+            else
+                pass[top] = p < top ? pass[p] : pass[p] + 1;
+            state[top] = DONE;
+            stack.pop_back();
+        }
+    }
+
+    std::vector<size_t> order;
+    order.reserve(n);
+    for (size_t k = 0; k < n; ++k)
+        if (!lost[k])
+            order.push_back(k);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return pass[a] < pass[b]; });
+    delete[] m_pHierarchy;
+    m_pHierarchy = nullptr;
+    m_nbHierarchy = 0;
+    if (order.empty())
+        return;
+    m_pHierarchy = new S3DElement*[order.size()];
+    for (size_t k : order)
+        m_pHierarchy[m_nbHierarchy++] = candidates[k];
+}
