@@ -507,3 +507,31 @@ TEST(TriObjectTest, DistanceChannelsAreFoundByNameAndWeighLines)
     EXPECT_FLOAT_EQ(o.m_pDistanceChannel[0].m_pValues[2], 0.25f);
     EXPECT_EQ(linked.texts(), Texts{});
 }
+
+TEST(TriObjectTest, StackEntriesAreWeightedByTheirChannel)
+{
+    for (int32_t invert : {0, 1}) {
+        K3xScene s = morphScene();
+        K3xTriObject& object = s.triObjects[0];
+        object.modifiers = {{2, k3xBody(K3xMorph{{K3xMorphTarget{"target", 1.0f, std::nullopt}}})}};
+        object.softSelection = {0.0f, 0.5f, 1.0f, 0.25f};
+        object.stackWeights = {K3xChannelRef{1, invert, "softselection"}};
+        object.spriteRef = K3xChannelRef{0, 0, "softSelection"};
+        s.materials[0].subMaterials[0].sprites = K3xSpriteLayer{};
+        LinkedScene linked(s);
+        S3DTriObject& o = linked.object(0);
+        EXPECT_EQ(o.m_pStackChannel[0].m_pValues, o.m_softSelection.m_pValues);
+        // Resolved whatever its flag.
+        EXPECT_EQ(o.m_spriteRef.m_pValues, o.m_softSelection.m_pValues);
+        EXPECT_EQ(o.m_spriteList.ppRecords[1]->pChannel, &o.m_softSelection.m_pValues[1]);
+        linked.scene.update(0.0f);
+        linked.scene.prepare();
+        // Full weight reaches the target's z = 2.
+        const float weights[4] = {0.0f, 0.5f, 1.0f, 0.25f};
+        for (int i = 0; i < 4; ++i) {
+            const float w = invert ? 1.0f - weights[i] : weights[i];
+            EXPECT_FLOAT_EQ(o.m_pVertex[i].z, 2.0f * w) << invert << " " << i;
+        }
+        EXPECT_EQ(linked.texts(), Texts{});
+    }
+}
