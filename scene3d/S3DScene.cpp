@@ -2,6 +2,8 @@
 #include "scene3d/S3DScene.h"
 
 #include "core/Messages.h"
+#include "scene3d/S3DLight.h"
+#include "scene3d/S3DMaterial.h"
 #include "scene3d/S3DSceneParts.h"
 #include "scene3d/S3DShape.h"
 #include "scene3d/ViewPort.h"
@@ -35,7 +37,9 @@ S3DScene::S3DScene() = default;
 S3DScene::~S3DScene()
 {
     delete[] m_pCamera;
+    delete[] m_pLight;
     delete[] m_pDummy;
+    delete[] m_pMaterial;
     delete[] m_pHierarchy;
     deleteShapes();
 }
@@ -94,9 +98,12 @@ void S3DScene::newShape(int index, int kind)
 
 S3DMaterial* S3DScene::getMaterial(int id) const
 {
-    // No materials are loaded yet, so every id is out of range.
-    (void)id;
-    return nullptr;
+    return id >= 0 && id < m_nbMaterial ? &m_pMaterial[id] : nullptr;
+}
+
+S3DLight* S3DScene::getLight(int i) const
+{
+    return i >= 0 && i < m_nbLight ? &m_pLight[i] : nullptr;
 }
 
 void S3DScene::setViewPort(ViewPort* viewPort)
@@ -138,13 +145,17 @@ void S3DScene::update(float time)
     m_time = time;
     if (m_nbCamera == 0)
         return;
-    // Materials, world-space modifier elements, tri-objects and lights take
-    // their places in this order as they arrive: materials first, then
-    // dummies, elements, tri-objects, cameras, lights, shapes.
+    // World-space modifier elements and tri-objects take their places in
+    // this order as they arrive: materials, dummies, elements, tri-objects,
+    // cameras, lights, shapes.
+    for (int i = 0; i < m_nbMaterial; ++i)
+        m_pMaterial[i].update(time);
     for (int i = 0; i < m_nbDummy; ++i)
         m_pDummy[i].m_node.update(time);
     for (int i = 0; i < m_nbCamera; ++i)
         m_pCamera[i].update(time);
+    for (int i = 0; i < m_nbLight; ++i)
+        m_pLight[i].update(time);
     S3DCamera* camera = &m_pCamera[m_currentCamera];
     for (int i = 0; i < m_nbShape; ++i)
         if (m_pShape[i])
@@ -173,10 +184,15 @@ void S3DScene::prepare()
         node.getRotationMatrix().multiply(rotation, parent.getRotationMatrix());
         node.setRotationMatrix(rotation);
     }
+    for (int i = 0; i < m_nbMaterial; ++i)
+        m_pMaterial[i].prepare();
     for (int i = 0; i < m_nbCamera; ++i)
         m_pCamera[i].prepare();
-    // Lights, world-space modifier elements and tri-objects prepare here,
-    // in that order, with the current camera.
+    // Lights before everything they light.
+    for (int i = 0; i < m_nbLight; ++i)
+        m_pLight[i].prepare(*camera);
+    // World-space modifier elements and tri-objects prepare here, in that
+    // order, with the current camera.
     for (int i = 0; i < m_nbShape; ++i)
         if (m_pShape[i])
             m_pShape[i]->prepare(camera);
@@ -201,6 +217,9 @@ S3DElement* S3DScene::findNode(StringC name)
     for (int i = 0; i < m_nbShape; ++i)
         if (m_pShape[i] && name == m_pShape[i]->m_element.m_name)
             return &m_pShape[i]->m_element;
+    for (int i = 0; i < m_nbLight; ++i)
+        if (name == m_pLight[i].m_name)
+            return &m_pLight[i];
     for (int i = 0; i < m_nbCamera; ++i) {
         if (name == cameraEye(m_pCamera[i]).m_name)
             return &cameraEye(m_pCamera[i]);
@@ -253,7 +272,10 @@ S3DWSModifier* S3DScene::findWSModifier(StringC name)
 
 S3DLight* S3DScene::findLight(StringC name)
 {
-    // No lights are loaded yet: every name is missing, "NULL" included.
+    // The stored name on the left: its case flag decides.
+    for (int i = 0; i < m_nbLight; ++i)
+        if (m_pLight[i].m_name == name)
+            return &m_pLight[i];
     warning("Can t find light: " + textOf(name));
     return nullptr;
 }
@@ -268,6 +290,17 @@ S3DModifier* S3DScene::findModifier(StringC name, int type)
 
 S3DSubMaterial* S3DScene::findSubMaterial(StringC name, int index)
 {
+    for (int i = 0; i < m_nbMaterial; ++i) {
+        S3DMaterial& material = m_pMaterial[i];
+        if (!(material.m_name == name))
+            continue;
+        if (material.m_nbSubMaterial == 0)
+            return nullptr;
+        // Indices come as written in a script: any value wraps into the array.
+        const int64_t count = material.m_nbSubMaterial;
+        const int64_t wrapped = ((int64_t(index) % count) + count) % count;
+        return material.getSubMaterial(int(wrapped));
+    }
     warning("Can't find material idx " + std::to_string(index) + ", called " + textOf(name));
     return nullptr;
 }

@@ -72,6 +72,9 @@ public:
     S3DDummy* getDummy(int i) const { return i >= 0 && i < m_nbDummy ? &m_pDummy[i] : nullptr; }
     int getNbCamera() const { return m_nbCamera; }
     S3DCamera* getCamera(int i) const { return i >= 0 && i < m_nbCamera ? &m_pCamera[i] : nullptr; }
+    int getNbLight() const { return m_nbLight; }
+    S3DLight* getLight(int i) const;
+    int getNbMaterial() const { return m_nbMaterial; }
     int getNbShape() const { return m_nbShape; }
     S3DShape* getShape(int i) const { return i >= 0 && i < m_nbShape ? m_pShape[i] : nullptr; }
     // Parents before their children.
@@ -89,6 +92,8 @@ private:
     void readRoot(ChunkFileReader& root);
     void readDummies(ChunkFileReader& list);
     void readCameras(ChunkFileReader& list);
+    void readLights(ChunkFileReader& list);
+    void readMaterials(ChunkFileReader& list);
     void readShapes(ChunkFileReader& list);
     void readShapeRecord(int index, ChunkFileReader& record);
 
@@ -106,6 +111,10 @@ private:
     uint16_t m_nbDummy = 0;
     S3DCamera* m_pCamera = nullptr;
     uint16_t m_nbCamera = 0;
+    S3DLight* m_pLight = nullptr;
+    uint16_t m_nbLight = 0;
+    S3DMaterial* m_pMaterial = nullptr;
+    uint16_t m_nbMaterial = 0;
     ViewPort* m_pViewPort = nullptr;
     uint16_t m_nbFrames = 0;
     S3DElement** m_pHierarchy = nullptr;

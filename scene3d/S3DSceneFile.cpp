@@ -5,6 +5,8 @@
 #include "scene3d/S3DScene.h"
 
 #include "core/ChunkFileReader.h"
+#include "scene3d/S3DLight.h"
+#include "scene3d/S3DMaterial.h"
 #include "scene3d/S3DShape.h"
 
 namespace {
@@ -103,10 +105,10 @@ void S3DScene::readRoot(ChunkFileReader& root)
             skipList(chunk, 101, "loading TriObject error");
             break;
         case CHUNK_LIGHTS:
-            skipList(chunk, 111, "loading Light error");
+            readLights(chunk);
             break;
         case CHUNK_MATERIALS:
-            skipList(chunk, 131, "loading material error");
+            readMaterials(chunk);
             break;
         case CHUNK_WSMODIFIERS:
             skipList(chunk, 141, "loading WSMModifier error");
@@ -140,6 +142,30 @@ void S3DScene::readCameras(ChunkFileReader& list)
             m_currentCamera = 0;
         },
         [this](int i, ChunkFileReader& record) { m_pCamera[i].load(record); });
+}
+
+void S3DScene::readLights(ChunkFileReader& list)
+{
+    readList(
+        list, 111, "loading Light error",
+        [this](uint16_t count) {
+            delete[] m_pLight;
+            m_pLight = count ? new S3DLight[count] : nullptr;
+            m_nbLight = count;
+        },
+        [this](int i, ChunkFileReader& record) { m_pLight[i].load(record); });
+}
+
+void S3DScene::readMaterials(ChunkFileReader& list)
+{
+    readList(
+        list, 131, "loading material error",
+        [this](uint16_t count) {
+            delete[] m_pMaterial;
+            m_pMaterial = count ? new S3DMaterial[count] : nullptr;
+            m_nbMaterial = count;
+        },
+        [this](int i, ChunkFileReader& record) { m_pMaterial[i].load(record); });
 }
 
 void S3DScene::readShapes(ChunkFileReader& list)

@@ -42,6 +42,8 @@ void S3DScene::buildHierarchyOrder()
     for (int i = 0; i < m_nbShape; ++i)
         if (m_pShape[i])
             add(m_pShape[i]->m_element);
+    for (int i = 0; i < m_nbLight; ++i)
+        add(m_pLight[i]);
     for (int i = 0; i < m_nbCamera; ++i) {
         add(cameraEye(m_pCamera[i]));
         add(cameraTarget(m_pCamera[i]));
@@ -62,6 +64,9 @@ void S3DScene::buildHierarchyOrder()
     for (int i = 0; i < m_nbShape; ++i)
         if (m_pShape[i] && m_pShape[i]->m_element.m_pParent)
             candidates.push_back(&m_pShape[i]->m_element);
+    for (int i = 0; i < m_nbLight; ++i)
+        if (m_pLight[i].m_pParent)
+            candidates.push_back(&m_pLight[i]);
     for (int i = 0; i < m_nbCamera; ++i) {
         if (cameraEye(m_pCamera[i]).m_pParent)
             candidates.push_back(&cameraEye(m_pCamera[i]));

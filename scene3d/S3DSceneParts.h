@@ -1,8 +1,10 @@
 // Internal to the scene's sources: the two element headers of a camera, the
-// eye (the camera itself) and its target, and a walk over every element.
+// eye (the camera itself) and its target, and a walk over every element
+// whose parent is resolved and whose matrix is rebuilt each frame.
 #pragma once
 
 #include "scene3d/S3DCamera.h"
+#include "scene3d/S3DLight.h"
 #include "scene3d/S3DScene.h"
 #include "scene3d/S3DShape.h"
 
@@ -24,6 +26,10 @@ void S3DScene::forEachElement(Visit visit)
     for (int i = 0; i < m_nbShape; ++i)
         if (m_pShape[i])
             visit(m_pShape[i]->m_element);
+    // A light's own header only: its target has no parent and is not rebuilt
+    // with the others, so it keeps its local position.
+    for (int i = 0; i < m_nbLight; ++i)
+        visit(static_cast<S3DElement&>(m_pLight[i]));
     for (int i = 0; i < m_nbCamera; ++i) {
         visit(cameraEye(m_pCamera[i]));
         visit(cameraTarget(m_pCamera[i]));
