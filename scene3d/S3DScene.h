@@ -130,6 +130,9 @@ private:
     // Linking (S3DSceneLink.cpp).
     void link();
     void buildHierarchyOrder();
+    void linkSkinsAndMorphs();
+    void resolveWSModifiers();
+    void hideBonesAndTargets();
     void resolveLights();
     void bindMaterials();
     void resolvePlaneObjects();
