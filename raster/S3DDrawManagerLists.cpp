@@ -5,6 +5,7 @@
 #include "image2d/CImage32.h"
 #include "image2d/ZoomLoops.h"
 #include "raster/FixedPoint.h"
+#include "raster/LineAA.h"
 #include "scene3d/S3DChannelRef.h"
 #include "scene3d/S3DMaterial.h"
 #include "scene3d/ZBuffer.h"
@@ -76,17 +77,10 @@ void S3DDrawManager::drawSegment(bool clip, float x0, float y0, float z0, float 
     if (depth != nullptr && (m_pZBuffer->getWidth() != m_pScreen->getWidth() ||
                              m_pZBuffer->getHeight() != m_pScreen->getHeight()))
         depth = nullptr;
-    // The antialiased line renderer joins here.
-    (void)clip;
-    (void)depth;
-    (void)x0;
-    (void)y0;
-    (void)z0;
-    (void)x1;
-    (void)y1;
-    (void)z1;
-    (void)colour;
-    (void)mode;
+    if (clip)
+        drawLineAA(m_pScreen, depth, x0, y0, z0, x1, y1, z1, colour, mode);
+    else
+        drawLineAANoClip(m_pScreen, depth, x0, y0, z0, x1, y1, z1, colour, mode);
 }
 
 void S3DDrawManager::drawLines(S3DDrawRoutines& manager, S3DLineDrawRecord* const* records, int count)

@@ -551,3 +551,135 @@ TEST_F(DrawManager, AFrameAllocatesNothing)
     S3DDrawManager::drawFaceShade(manager, &b.record);
     EXPECT_EQ(watch.total(), 0u);
 }
+
+namespace {
+
+// A line record from (10, 20) to (30, 20) on an edge between two faces, in
+// white, blended, unlit.
+class Lines : public DrawManager {
+protected:
+    Lines()
+    {
+        sub.m_line.m_blend = 0;
+        sub.m_line.m_bLit = 0;
+        sub.m_line.m_color = 0x00FFFFFF;
+        ends[0].set(10.0f, 20.0f, 0.25f, 0.0f);
+        ends[1].set(30.0f, 20.0f, 0.25f, 0.0f);
+        ends[0].setClipFlag(0);
+        ends[1].setClipFlag(0);
+        edge.pFace = &faces[0];
+        edge.pFace2 = &faces[1];
+        edge.bShared = 1;
+        record.pEdge = &edge;
+        record.pSubMaterial = &sub;
+        for (int j = 0; j < 2; ++j) {
+            record.pScreen[j] = &ends[j];
+            record.pCamera[j] = &camera3[j];
+            record.pLight[j] = &light[j];
+        }
+    }
+    void draw()
+    {
+        S3DLineDrawRecord* list[] = {&record};
+        S3DDrawManager::drawLines(manager, list, 1);
+    }
+
+    S3DSubMaterial sub;
+    S3DFace faces[2];
+    S3DEdge edge;
+    Vec4 ends[2];
+    Point3D camera3[2];
+    float light[2] = {0.0f, 0.0f};
+    S3DLineDrawRecord record;
+};
+
+}  // namespace
+
+TEST_F(Lines, AnEdgeShowsWhenAFaceBesideItFacesTheCamera)
+{
+    struct Case {
+        int front0, front1, shared, allEdges;
+        bool shows;
+    } cases[] = {
+        {1, 0, 1, 0, true},  {0, 1, 1, 0, true},  {0, 0, 1, 0, false}, {0, 1, 0, 0, false},
+        {1, 0, 0, 0, true},  {0, 0, 1, 1, true},  {0, 0, 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        clear();
+        faces[0].bFront = c.front0;
+        faces[1].bFront = c.front1;
+        edge.bShared = c.shared;
+        sub.m_line.m_bAllEdges = c.allEdges;
+        draw();
+        // Blended at weight 255 over black: floor(255 x 255 / 256) = 254.
+        EXPECT_EQ(pixel(20, 20), c.shows ? 0x00FEFEFEu : 0u)
+            << c.front0 << c.front1 << " shared " << c.shared << " all " << c.allEdges;
+    }
+    // A record without an edge always shows; one not visible never does.
+    clear();
+    record.pEdge = nullptr;
+    draw();
+    EXPECT_EQ(pixel(20, 20), 0x00FEFEFEu);
+    clear();
+    record.bVisible = 0;
+    draw();
+    EXPECT_TRUE(drawn().empty());
+}
+
+TEST_F(Lines, ABlackLineIsNotDrawn)
+{
+    faces[0].bFront = 1;
+    sub.m_line.m_bLit = 1;
+    sub.m_line.m_lightOffset = 0;
+    sub.m_line.m_blend = 2;
+    // Subtracting black would change nothing anyway; start from grey to see
+    // that nothing at all is written.
+    std::fill_n(image.getPixels(), W * H, 0x00808080u);
+    draw();
+    for (int i = 0; i < W * H; ++i)
+        ASSERT_EQ(image.getPixels()[i], 0x00808080u) << i;
+    // Lit by 0.5 at both ends: e = 128, 255 x 128 >> 8 = 127 subtracted at
+    // full weight (127 x 255 >> 8 = 126).
+    light[0] = light[1] = 0.5f;
+    draw();
+    EXPECT_EQ(pixel(20, 20), 0x00020202u);
+}
+
+TEST_F(Lines, TheDepthTestIsUnsigned)
+{
+    faces[0].bFront = 1;
+    uint32_t* z = viewPort.getZBuffer()->getData();
+    std::fill_n(z, W * H, 0x7FFFFFFFu);
+    // 1/z 0.75 is 0xC0000000: nearer than 0x7FFFFFFF unsigned (and not as a
+    // signed number). 0.25 + a bias of 0.25 is 0x80000000: nearer too.
+    ends[0].z = ends[1].z = 0.75f;
+    draw();
+    EXPECT_EQ(pixel(20, 20), 0x00FEFEFEu);
+    clear();
+    ends[0].z = ends[1].z = 0.25f;
+    draw();
+    EXPECT_EQ(pixel(20, 20), 0u);
+    sub.m_line.m_zBias = 0.25f;
+    draw();
+    EXPECT_EQ(pixel(20, 20), 0x00FEFEFEu);
+    // Lines never write the z-buffer.
+    EXPECT_EQ(z[20 * W + 20], 0x7FFFFFFFu);
+}
+
+TEST_F(Lines, AFlaggedEndGoesThroughTheClipper)
+{
+    faces[0].bFront = 1;
+    // From (0, 0, 100), the middle of the view, to a point behind the
+    // camera: the clipper keeps the part up to the near plane.
+    ends[1].setClipFlag(1);
+    camera3[0] = Point3D(0.0f, 0.0f, 100.0f);
+    camera3[1] = Point3D(0.0f, -100.0f, -100.0f);
+    draw();
+    EXPECT_NE(pixel(32, 18), 0u);
+    EXPECT_EQ(pixel(20, 20), 0u);
+    // Both ends behind: nothing.
+    clear();
+    camera3[0] = Point3D(0.0f, 0.0f, -100.0f);
+    draw();
+    EXPECT_TRUE(drawn().empty());
+}
