@@ -683,3 +683,49 @@ TEST_F(Lines, AFlaggedEndGoesThroughTheClipper)
     draw();
     EXPECT_TRUE(drawn().empty());
 }
+
+TEST_F(DrawManager, TextureCoordinatesInTexels)
+{
+    S3DSubMaterial sub;
+    sub.m_poly.m_map.m_texWidth = 256.0f;
+    sub.m_poly.m_map.m_texHeight = 128.0f;
+    Face f(&sub, DRAW_TYPE_TEX_AFFINE, {{10.5f, 10.2f}, {5.0f, 20.0f}, {20.0f, 20.0f}});
+    f.uv[0] = {0.25f, 0.75f};
+    f.uv[1] = {1.0f, 0.0f};
+    f.uv[2] = {0.5f, 0.5f};
+    f.normal[0] = Point3D(0.0f, 0.0f, 1.0f);
+    f.normal[1] = Point3D(1.0f, -1.0f, 0.0f);
+    f.normal[2] = Point3D(-0.5f, 0.5f, 0.0f);
+    S3DFaceDrawRecord* list[] = {&f.record};
+    auto slots = [&](S3DFaceListRoutine routine) {
+        routine(manager, list, 1);
+        std::vector<std::pair<float, float>> out;
+        for (int k = 0; k < 3; ++k)
+            out.push_back({manager.m_vTexture[k * 5 + 3], manager.m_vTexture[k * 5 + 4]});
+        return out;
+    };
+    using UV = std::vector<std::pair<float, float>>;
+    // u x W and (1 - v) x H.
+    EXPECT_EQ(slots(&S3DDrawManager::drawFacesTexAffine), (UV{{64.0f, 32.0f}, {256.0f, 128.0f}, {128.0f, 64.0f}}));
+    // The UV noise needs the transform: without it nothing moves.
+    sub.m_poly.m_map.m_bNoise = 1;
+    sub.m_poly.m_map.m_noiseAmount = 5.0f;
+    EXPECT_EQ(slots(&S3DDrawManager::drawFacesTexPersp), (UV{{64.0f, 32.0f}, {256.0f, 128.0f}, {128.0f, 64.0f}}));
+    sub.m_poly.m_map.m_bNoise = 0;
+    // The transform: u' = 2u + 0.5, v' = v - u.
+    sub.m_poly.m_map.m_bUVTransform = 1;
+    sub.m_poly.m_map.m_uvA = 2.0f;
+    sub.m_poly.m_map.m_uvE = 0.5f;
+    sub.m_poly.m_map.m_uvC = -1.0f;
+    EXPECT_EQ(slots(&S3DDrawManager::drawFacesTexColor), (UV{{256.0f, 64.0f}, {640.0f, 256.0f}, {384.0f, 128.0f}}));
+    sub.m_poly.m_map.m_bUVTransform = 0;
+    // The environment map reads the normals: (0, 0, 1) is the centre.
+    sub.m_poly.m_map.m_bEnvMap = 1;
+    EXPECT_EQ(slots(&S3DDrawManager::drawFacesTexAffine), (UV{{128.0f, 64.0f}, {256.0f, 128.0f}, {64.0f, 32.0f}}));
+    // The textured Gouraud store holds the same, then the light.
+    f.light[1] = 0.5f;
+    S3DDrawManager::drawFacesTexShade(manager, list, 1);
+    EXPECT_EQ(manager.m_vTexShade[6 + 3], 256.0f);
+    EXPECT_EQ(manager.m_vTexShade[6 + 4], 128.0f);
+    EXPECT_EQ(manager.m_vTexShade[6 + 5], 127.5f);
+}

@@ -189,3 +189,21 @@ TEST(Script3DPicture, AFrameOfTheSceneAllocatesNothing)
     EXPECT_EQ(watch.total(), 0u);
     EXPECT_EQ(p.pixel(static_cast<int>(NEAR_RED.x[0]), 60), 0x00FF0000u);
 }
+
+TEST(Script3DPicture, ABackFaceShowsWhenItsMaterialIsTwoSided)
+{
+    RecordingSink sink;
+    K3xScene s = threeTriangles();
+    s.materials[2].subMaterials[0].polygons->twoSided = 1;
+    Picture3D p(s);
+    p.show.renderAt(0);
+    int green = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 512; ++x)
+            green += p.pixel(x, y) == 0x0000FF00u;
+    // About half of the 90 x 85 box around the triangle.
+    EXPECT_GT(green, 2500);
+    EXPECT_LT(green, 4500);
+    // Inside it, away from its edges.
+    EXPECT_EQ(p.pixel(420, 80), 0x0000FF00u);
+}
