@@ -8,6 +8,8 @@
 #include "scene3d/S3DSceneParts.h"
 #include "scene3d/S3DShape.h"
 #include "scene3d/S3DTriObject.h"
+#include "scene3d/S3DModifier.h"
+#include "scene3d/S3DWSModifier.h"
 #include "scene3d/ViewPort.h"
 #include "image2d/CImage32.h"
 
@@ -47,6 +49,7 @@ S3DScene::~S3DScene()
     delete[] m_pCamera;
     delete[] m_pLight;
     delete[] m_pDummy;
+    delete[] m_pWSModifier;
     delete[] m_pTriObject;
     delete[] m_pMaterial;
     delete[] m_pHierarchy;
@@ -62,6 +65,11 @@ void S3DScene::setDrawManager(S3DDrawRoutines* drawManager)
 S3DTriObject* S3DScene::getTriObject(int i) const
 {
     return i >= 0 && i < m_nbTriObject ? &m_pTriObject[i] : nullptr;
+}
+
+S3DWSModifier* S3DScene::getWSModifier(int i) const
+{
+    return i >= 0 && i < m_nbWSModifier ? &m_pWSModifier[i] : nullptr;
 }
 
 S3DLight* S3DScene::getLight(int i) const
@@ -165,12 +173,12 @@ void S3DScene::update(float time)
     m_time = time;
     if (m_nbCamera == 0)
         return;
-    // World-space modifier elements take their place after the dummies as
-    // they arrive.
     for (int i = 0; i < m_nbMaterial; ++i)
         m_pMaterial[i].update(time);
     for (int i = 0; i < m_nbDummy; ++i)
         m_pDummy[i].m_node.update(time);
+    for (int i = 0; i < m_nbWSModifier; ++i)
+        m_pWSModifier[i].update(time);
     for (int i = 0; i < m_nbTriObject; ++i)
         m_pTriObject[i].update(time);
     for (int i = 0; i < m_nbCamera; ++i)
@@ -211,7 +219,8 @@ void S3DScene::prepare()
         m_pCamera[i].prepare();
     for (int i = 0; i < m_nbLight; ++i)
         m_pLight[i].prepare(*camera);
-    // World-space modifier elements prepare here with the current camera.
+    for (int i = 0; i < m_nbWSModifier; ++i)
+        m_pWSModifier[i].prepare(camera);
     for (int i = 0; i < m_nbTriObject; ++i)
         m_pTriObject[i].prepare(camera);
     for (int i = 0; i < m_nbShape; ++i)
@@ -250,6 +259,9 @@ S3DElement* S3DScene::findNode(StringC name)
     for (int i = 0; i < m_nbLight; ++i)
         if (name == m_pLight[i].m_name)
             return &m_pLight[i];
+    for (int i = 0; i < m_nbWSModifier; ++i)
+        if (name == m_pWSModifier[i].m_name)
+            return &m_pWSModifier[i];
     for (int i = 0; i < m_nbCamera; ++i) {
         if (name == cameraEye(m_pCamera[i]).m_name)
             return &cameraEye(m_pCamera[i]);
@@ -291,15 +303,22 @@ S3DCamera* S3DScene::findCamera(StringC name)
 
 S3DWSModifier* S3DScene::findWSModifierElement(StringC name)
 {
-    // No world-space modifier elements are loaded yet.
-    (void)name;
+    if (namesNothing(name))
+        return nullptr;
+    for (int i = 0; i < m_nbWSModifier; ++i)
+        if (name == m_pWSModifier[i].m_name)
+            return &m_pWSModifier[i];
     return nullptr;
 }
 
 S3DWSModifier* S3DScene::findWSModifier(StringC name)
 {
-    // With no world-space modifier elements the lookup is silent.
-    (void)name;
+    if (m_nbWSModifier == 0)
+        return nullptr;
+    for (int i = 0; i < m_nbWSModifier; ++i)
+        if (m_pWSModifier[i].m_name == name)
+            return &m_pWSModifier[i];
+    warning("Warning can't find WSModifier: " + textOf(name));
     return nullptr;
 }
 
@@ -316,6 +335,13 @@ S3DModifier* S3DScene::findModifier(StringC name, int type)
 {
     if (namesNothing(name))
         return nullptr;
+    if (S3DWSModifier* element = findWSModifierElement(name))
+        if (element->getModifier() && element->getModifier()->getType() == type)
+            return element->getModifier();
+    if (S3DTriObject* object = findTriObject(name))
+        for (int i = 0; i < object->m_nbModifier; ++i)
+            if (object->m_ppModifier[i] && object->m_ppModifier[i]->getType() == type)
+                return object->m_ppModifier[i];
     warning("Can't find modifier type " + std::to_string(type) + ", of object " + textOf(name));
     return nullptr;
 }
@@ -328,9 +354,19 @@ S3DSubMaterial* S3DScene::findSubMaterial(StringC name, int index)
 
 S3DModifier* S3DScene::findModifierGizmo(StringC name, int index)
 {
-    (void)index;
     if (namesNothing(name))
         return nullptr;
+    if (S3DWSModifier* element = findWSModifierElement(name))
+        if (element->getModifier() && isGizmoType(element->getModifier()->getType()))
+            return element->getModifier();
+    if (S3DTriObject* object = findTriObject(name))
+        if (object->m_nbModifier > 0) {
+            // A negative index counts from the end rather than before the list.
+            const int n = object->m_nbModifier;
+            S3DModifier* modifier = object->m_ppModifier[((index % n) + n) % n];
+            if (modifier && isGizmoType(modifier->getType()))
+                return modifier;
+        }
     warning("Can't find modifier gizmo, object " + textOf(name));
     return nullptr;
 }

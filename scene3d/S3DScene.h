@@ -96,6 +96,8 @@ public:
     template <class Item, class Key>
     static void sortDescending(Item* items, int lo, int hi, Key key, int* stack);
 
+    int getNbWSModifier() const { return m_nbWSModifier; }
+    S3DWSModifier* getWSModifier(int i) const;
     int getNbDummy() const { return m_nbDummy; }
     S3DDummy* getDummy(int i) const { return i >= 0 && i < m_nbDummy ? &m_pDummy[i] : nullptr; }
     int getNbCamera() const { return m_nbCamera; }
@@ -122,6 +124,7 @@ private:
     void readTriObjects(ChunkFileReader& list);
     void readLights(ChunkFileReader& list);
     void readMaterials(ChunkFileReader& list);
+    void readWSModifiers(ChunkFileReader& list);
 
     // Linking (S3DSceneLink.cpp).
     void link();
@@ -152,6 +155,8 @@ private:
     uint16_t m_nbMaterial = 0;
     S3DShape** m_pShape = nullptr;
     uint16_t m_nbShape = 0;
+    S3DWSModifier* m_pWSModifier = nullptr;
+    uint16_t m_nbWSModifier = 0;
     S3DDummy* m_pDummy = nullptr;
     uint16_t m_nbDummy = 0;
     S3DCamera* m_pCamera = nullptr;

@@ -9,6 +9,7 @@
 #include "scene3d/S3DMaterial.h"
 #include "scene3d/S3DShape.h"
 #include "scene3d/S3DTriObject.h"
+#include "scene3d/S3DWSModifier.h"
 
 namespace {
 
@@ -47,13 +48,6 @@ void readList(ChunkFileReader& list, uint16_t recordId, const char* extraWarning
         }
         fill(filled++, record);
     }
-}
-
-// A list of a kind the scene does not hold yet: its records are counted
-// against the count, so a damaged list is still reported, and skipped.
-void skipList(ChunkFileReader& list, uint16_t recordId, const char* extraWarning)
-{
-    readList(list, recordId, extraWarning, [](uint16_t) {}, [](int, ChunkFileReader&) {});
 }
 
 }  // namespace
@@ -112,7 +106,7 @@ void S3DScene::readRoot(ChunkFileReader& root)
             readMaterials(chunk);
             break;
         case CHUNK_WSMODIFIERS:
-            skipList(chunk, 141, "loading WSMModifier error");
+            readWSModifiers(chunk);
             break;
         default:
             break;
@@ -194,4 +188,16 @@ void S3DScene::readMaterials(ChunkFileReader& list)
             m_nbMaterial = count;
         },
         [this](int i, ChunkFileReader& record) { m_pMaterial[i].load(record); });
+}
+
+void S3DScene::readWSModifiers(ChunkFileReader& list)
+{
+    readList(
+        list, 141, "loading WSMModifier error",
+        [this](uint16_t count) {
+            delete[] m_pWSModifier;
+            m_pWSModifier = count ? new S3DWSModifier[count] : nullptr;
+            m_nbWSModifier = count;
+        },
+        [this](int i, ChunkFileReader& record) { m_pWSModifier[i].load(record); });
 }

@@ -83,6 +83,8 @@ void S3DScene::buildHierarchyOrder()
             add(m_pShape[i]->m_element);
     for (int i = 0; i < m_nbLight; ++i)
         add(m_pLight[i]);
+    for (int i = 0; i < m_nbWSModifier; ++i)
+        add(m_pWSModifier[i]);
     for (int i = 0; i < m_nbCamera; ++i) {
         add(cameraEye(m_pCamera[i]));
         add(cameraTarget(m_pCamera[i]));
@@ -106,6 +108,9 @@ void S3DScene::buildHierarchyOrder()
     for (int i = 0; i < m_nbShape; ++i)
         if (m_pShape[i] && m_pShape[i]->m_element.m_pParent)
             candidates.push_back(&m_pShape[i]->m_element);
+    for (int i = 0; i < m_nbWSModifier; ++i)
+        if (m_pWSModifier[i].m_pParent)
+            candidates.push_back(&m_pWSModifier[i]);
     for (int i = 0; i < m_nbLight; ++i)
         if (m_pLight[i].m_pParent)
             candidates.push_back(&m_pLight[i]);

@@ -6,6 +6,7 @@
 #include "scene3d/S3DScene.h"
 #include "scene3d/S3DLight.h"
 #include "scene3d/S3DShape.h"
+#include "scene3d/S3DWSModifier.h"
 #include "scene3d/S3DTriObject.h"
 
 inline S3DElement& cameraEye(S3DCamera& camera)
@@ -28,6 +29,8 @@ void S3DScene::forEachElement(Visit visit)
     for (int i = 0; i < m_nbShape; ++i)
         if (m_pShape[i])
             visit(m_pShape[i]->m_element);
+    for (int i = 0; i < m_nbWSModifier; ++i)
+        visit(static_cast<S3DElement&>(m_pWSModifier[i]));
     for (int i = 0; i < m_nbLight; ++i)
         visit(static_cast<S3DElement&>(m_pLight[i]));
     for (int i = 0; i < m_nbCamera; ++i) {
