@@ -4,6 +4,9 @@
 #include "core/Messages.h"
 #include "scene3d/S3DSceneParts.h"
 #include "scene3d/S3DShape.h"
+#include "scene3d/S3DShapePlain.h"
+#include "scene3d/S3DShapeSpeAnim.h"
+#include "scene3d/S3DShapeSprite.h"
 #include "scene3d/ViewPort.h"
 #include "image2d/CImage32.h"
 
@@ -80,11 +83,17 @@ void S3DScene::newShape(int index, int kind)
     if (index < 0 || index >= m_nbShape)
         return;
     switch (kind) {
-    case 1:  // plain point shape
-    case 2:  // particles
-    case 3:  // sprites
-        // The shape kinds plug in here; until they exist their records are
-        // walked and skipped and the entry stays empty.
+    case 1:
+        delete m_pShape[index];
+        m_pShape[index] = new S3DShapePlain;
+        break;
+    case 2:
+        delete m_pShape[index];
+        m_pShape[index] = new S3DShapeSpeAnim;
+        break;
+    case 3:
+        delete m_pShape[index];
+        m_pShape[index] = new S3DShapeSprite;
         break;
     default:
         warning("unknow shape type: " + std::to_string(kind));

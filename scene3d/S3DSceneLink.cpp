@@ -19,6 +19,12 @@ void S3DScene::link()
     buildHierarchyOrder();
     // Then bones and morph targets are hidden, tri-objects and shapes build
     // their draw lists and the scene-wide sorted lists are gathered.
+    for (int i = 0; i < m_nbShape; ++i) {
+        if (!m_pShape[i])
+            continue;
+        m_pShape[i]->m_pMaterial = getMaterial(m_pShape[i]->m_materialId);
+        m_pShape[i]->setup();
+    }
 }
 
 void S3DScene::buildHierarchyOrder()
