@@ -1,6 +1,7 @@
 // The "k3x" reader: bytes written by hand and the builder's files, the list
 // rule, value chunks, unknown chunks, and damaged files.
 #include "SceneFiles.h"
+#include "scene3d/S3DShape.h"
 
 #include <gtest/gtest.h>
 
