@@ -243,7 +243,10 @@ void S3DScene::render()
         m_pTriObject[i].drawPass1(drawManager);
     for (int i = 0; i < m_nbTriObject; ++i)
         m_pTriObject[i].drawPass2(drawManager);
-    // The shapes draw here once their kinds are built in.
+    CImage32* screen = m_pViewPort ? m_pViewPort->getScreen() : nullptr;
+    for (int i = 0; i < m_nbShape; ++i)
+        if (m_pShape[i])
+            m_pShape[i]->draw(drawManager, screen);
     computeDepthKeys();
     drawSortedList();
 }

@@ -29,7 +29,7 @@ void S3DScene::link()
         if (!m_pShape[i])
             continue;
         m_pShape[i]->m_pMaterial = getMaterial(m_pShape[i]->m_materialId);
-        m_pShape[i]->setup();
+        m_pShape[i]->setup(*m_pDrawManager);
     }
     buildSortList();
 }

@@ -10,6 +10,7 @@
 #include "scene3d/S3DMaterial.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -22,8 +23,22 @@ enum : uint16_t {
     MESH_POINTS = 502,
     MESH_WEIGHTS = 503,
     MESH_VALUES = 504,
+    BODY_CHANNEL_REFS = 2070,
+    REF_LINE = 2071,
+    REF_SPRITE = 2072,
     BODY_VALUE2100 = 2100,
 };
+
+template <class List>
+void clearList(List& list)
+{
+    delete[] list.pRecords;
+    delete[] list.ppRecords;
+    list.pRecords = nullptr;
+    list.ppRecords = nullptr;
+    list.count = 0;
+    list.draw = nullptr;
+}
 
 }  // namespace
 
@@ -46,14 +61,12 @@ void S3DShape::freeWorking()
     delete[] m_pScreen;
     delete[] m_pLighting;
     delete[] m_pSoftSelection;
-    delete[] m_pLine;
-    delete[] m_pSprite;
     m_pDeformed = m_pCameraPoint = nullptr;
     m_pScreen = nullptr;
     m_pLighting = m_pSoftSelection = nullptr;
-    m_pLine = nullptr;
-    m_pSprite = nullptr;
-    m_nbWorking = m_nbLine = m_nbSprite = 0;
+    m_nbWorking = 0;
+    clearList(m_lineList);
+    clearList(m_spriteList);
 }
 
 void S3DShape::warning(const char* text) const
@@ -74,11 +87,43 @@ void S3DShape::update(float time, S3DCamera* camera)
     m_element.m_node.update(time);
 }
 
-void S3DShape::draw(CImage32* screen)
+void S3DShape::draw(S3DDrawRoutines& drawManager, CImage32* screen)
 {
-    // The lists go to the draw manager, which reads the records as they
-    // stand after prepare.
+    // No visibility test: a shape that is not visible built no lists.
     (void)screen;
+    if (m_lineList.count > 0 && m_lineList.draw)
+        m_lineList.draw(drawManager, m_lineList.ppRecords, m_lineList.count);
+    if (m_spriteList.count > 0 && m_spriteList.draw)
+        m_spriteList.draw(drawManager, m_spriteList.ppRecords, m_spriteList.count);
+}
+
+float* S3DShape::findVertexChannel(StringC name) const
+{
+    name.setCaseFlag(0);
+    if (name.isNull() || name == "NULL")
+        return nullptr;
+    if (name == "lightning" && m_pLighting)
+        return m_pLighting;
+    if (name == "softSelection" && m_pSoftSelection)
+        return m_pSoftSelection;
+    // Distance and object channels are searched here, in that order, once
+    // shapes read them.
+    warning(("Can t find valid vertex channel: " + std::string(name.getName())).c_str());
+    return nullptr;
+}
+
+void S3DShape::prepareShape()
+{
+    if (!m_pMaterial)
+        return;
+    for (uint32_t k = 0; k < m_pMaterial->m_nbSubMaterial; ++k) {
+        S3DSubMaterial& sub = m_pMaterial->m_pSubMaterial[k];
+        sub.m_line.m_channel = &m_lineRef;
+        sub.m_sprite.m_channel = &m_spriteRef;
+    }
+    // The "lightning" values were sized with the working points.
+    m_lineRef.m_pValues = findVertexChannel(m_lineRef.m_name);
+    m_spriteRef.m_pValues = findVertexChannel(m_spriteRef.m_name);
 }
 
 bool S3DShape::beginPrepare(S3DCamera* camera)
@@ -109,47 +154,67 @@ void S3DShape::allocateWorking(int count)
     m_pLighting = new float[size_t(count)]();
 }
 
-void S3DShape::buildLineList()
+void S3DShape::buildLineList(S3DDrawRoutines& drawManager)
 {
+    clearList(m_lineList);
     if (m_nbWorking < 2)
         return;
-    m_nbLine = m_nbWorking - 1;
-    m_pLine = new S3DShapeLineRecord[size_t(m_nbLine)];
+    const int count = m_nbWorking - 1;
+    m_lineList.pRecords = new S3DLineDrawRecord[size_t(count)];
+    m_lineList.ppRecords = new S3DLineDrawRecord*[size_t(count)];
+    m_lineList.count = count;
     S3DSubMaterial* sub = getFirstSubMaterial();
-    for (int i = 0; i < m_nbLine; ++i) {
-        m_pLine[i].pSubMaterial = sub;
+    for (int i = 0; i < count; ++i) {
+        S3DLineDrawRecord& r = m_lineList.pRecords[i];
+        m_lineList.ppRecords[i] = &r;
+        r.pEdge = nullptr;
+        r.pSubMaterial = sub;
+        r.drawLine = &S3DDrawRoutines::drawLineNone;
         pointLine(i, i, i + 1);
     }
+    m_lineList.draw = drawManager.getDrawLineFunction(m_lineList.ppRecords, count);
 }
 
 void S3DShape::pointLine(int line, int a, int b)
 {
-    S3DShapeLineRecord& r = m_pLine[line];
-    r.pScreen[0] = &m_pScreen[a];
-    r.pScreen[1] = &m_pScreen[b];
-    r.pCamera[0] = &m_pCameraPoint[a];
-    r.pCamera[1] = &m_pCameraPoint[b];
-    r.pLight[0] = &m_pLighting[a];
-    r.pLight[1] = &m_pLighting[b];
+    S3DLineDrawRecord& r = m_lineList.pRecords[line];
+    const int ends[2] = {a, b};
+    const float* channel = m_lineRef.m_pValues;
+    for (int k = 0; k < 2; ++k) {
+        r.pScreen[k] = &m_pScreen[ends[k]];
+        r.pCamera[k] = &m_pCameraPoint[ends[k]];
+        r.pLight[k] = &m_pLighting[ends[k]];
+        r.pChannel[k] = channel ? &channel[ends[k]] : nullptr;
+    }
 }
 
-void S3DShape::buildSpriteList(const float* factors, int factorStride)
+void S3DShape::buildSpriteList(S3DDrawRoutines& drawManager, const float* factors, int factorStride)
 {
+    clearList(m_spriteList);
     if (m_nbWorking <= 0)
         return;
-    m_nbSprite = m_nbWorking;
-    m_pSprite = new S3DShapeSpriteRecord[size_t(m_nbSprite)];
+    const int count = m_nbWorking;
+    m_spriteList.pRecords = new S3DSpriteDrawRecord[size_t(count)];
+    m_spriteList.ppRecords = new S3DSpriteDrawRecord*[size_t(count)];
+    m_spriteList.count = count;
     S3DSubMaterial* sub = getFirstSubMaterial();
-    for (int i = 0; i < m_nbSprite; ++i) {
-        S3DShapeSpriteRecord& r = m_pSprite[i];
+    const float* channel = m_spriteRef.m_pValues;
+    for (int i = 0; i < count; ++i) {
+        S3DSpriteDrawRecord& r = m_spriteList.pRecords[i];
+        m_spriteList.ppRecords[i] = &r;
         r.pFactor = factors ? reinterpret_cast<const float*>(reinterpret_cast<const char*>(factors) +
                                                              size_t(i) * size_t(factorStride))
                             : nullptr;
+        r.pFace = nullptr;
         r.pSubMaterial = sub;
         r.pScreen = &m_pScreen[i];
         r.pCamera = &m_pCameraPoint[i];
         r.pLight = &m_pLighting[i];
+        r.pChannel = channel ? &channel[i] : nullptr;
+        r.bVisible = 1;
+        r.drawSprite = &S3DDrawRoutines::drawSpriteNone;
     }
+    m_spriteList.draw = drawManager.getDrawVertexSpriteFunction(m_spriteList.ppRecords, count);
 }
 
 void S3DShape::load(ChunkFileReader& record)
@@ -179,6 +244,9 @@ void S3DShape::loadBody(ChunkFileReader& body)
             break;
         case BODY_VALUE2100:
             m_value2100 = chunk.readInt();
+            break;
+        case BODY_CHANNEL_REFS:
+            loadChannelRefs(chunk);
             break;
         default:
             // Modifiers, channels, lights and channel references are read
@@ -230,6 +298,17 @@ void S3DShape::loadMesh(ChunkFileReader& mesh)
         default:
             break;
         }
+    }
+}
+
+void S3DShape::loadChannelRefs(ChunkFileReader& chunk)
+{
+    ChunkFileReader child;
+    while (chunk.getNextChunk(child)) {
+        if (child.getId() == REF_LINE)
+            m_lineRef.load(child);
+        else if (child.getId() == REF_SPRITE)
+            m_spriteRef.load(child);
     }
 }
 
@@ -289,6 +368,27 @@ void S3DShape::save(ChunkFileWriterManager* pManager) const
             values.endChunk();
         }
         mesh.endChunk();
+    }
+    {
+        ChunkFileWriter refs(pManager);
+        refs.beginChunk(BODY_CHANNEL_REFS);
+        const std::pair<uint16_t, const S3DChannelRef*> both[2] = {{REF_LINE, &m_lineRef}, {REF_SPRITE, &m_spriteRef}};
+        for (const auto& [id, ref] : both) {
+            ChunkFileWriter record(pManager);
+            record.beginChunk(id);
+            ChunkFileWriter value(pManager);
+            value.beginChunk(1);
+            value.writeInt(ref->m_bEnabled);
+            value.endChunk();
+            value.beginChunk(2);
+            value.writeInt(ref->m_bInvert);
+            value.endChunk();
+            value.beginChunk(3);
+            value.writeString(ref->m_name);
+            value.endChunk();
+            record.endChunk();
+        }
+        refs.endChunk();
     }
     {
         ChunkFileWriter value(pManager);

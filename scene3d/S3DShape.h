@@ -7,6 +7,8 @@
 #pragma once
 
 #include "core/Point3D.h"
+#include "scene3d/S3DChannelRef.h"
+#include "scene3d/S3DDrawRecords.h"
 #include "scene3d/S3DElement.h"
 #include "scene3d/Vec4.h"
 
@@ -18,26 +20,6 @@ class CImage32;
 class S3DCamera;
 class S3DMaterial;
 class S3DSubMaterial;
-
-// A line of a shape's line list: two working points, re-pointed when the
-// particles reorder. The draw manager reads the pointed arrays every frame.
-struct S3DShapeLineRecord {
-    S3DSubMaterial* pSubMaterial = nullptr;
-    const Vec4* pScreen[2] = {nullptr, nullptr};
-    const Point3D* pCamera[2] = {nullptr, nullptr};
-    const float* pLight[2] = {nullptr, nullptr};
-    int bVisible = 1;
-};
-
-// A sprite at one working point; particles scale it by their factor.
-struct S3DShapeSpriteRecord {
-    const float* pFactor = nullptr;
-    S3DSubMaterial* pSubMaterial = nullptr;
-    const Vec4* pScreen = nullptr;
-    const Point3D* pCamera = nullptr;
-    const float* pLight = nullptr;
-    int bVisible = 1;
-};
 
 class S3DShape {
 public:
@@ -53,10 +35,10 @@ public:
     virtual void update(float time, S3DCamera* camera);
     virtual void prepare(S3DCamera* camera) = 0;
     // Once, when the scene is linked, after the material is bound.
-    virtual void setup() = 0;
+    virtual void setup(S3DDrawRoutines& drawManager) = 0;
     // Kinds 1 and 2 hand their lists to the draw manager; the sprite kind
-    // blits into the screen itself.
-    virtual void draw(CImage32* screen);
+    // blits into the screen the manager draws on.
+    virtual void draw(S3DDrawRoutines& drawManager, CImage32* screen);
     // Child 1 (the body) and, for kinds 2 and 3, child 10 (parameters), into
     // the chunk the caller has open (record 103 after its kind byte).
     virtual void save(ChunkFileWriterManager* pManager) const;
@@ -73,13 +55,24 @@ public:
     const Point3D* getDeformedPoints() const { return m_pDeformed; }
     const Point3D* getCameraPoints() const { return m_pCameraPoint; }
     const Vec4* getScreenPoints() const { return m_pScreen; }
-    int getNbLine() const { return m_nbLine; }
-    const S3DShapeLineRecord* getLine(int i) const { return i >= 0 && i < m_nbLine ? &m_pLine[i] : nullptr; }
-    int getNbSprite() const { return m_nbSprite; }
-    const S3DShapeSpriteRecord* getSprite(int i) const
+    int getNbLine() const { return m_lineList.count; }
+    const S3DLineDrawRecord* getLine(int i) const
     {
-        return i >= 0 && i < m_nbSprite ? &m_pSprite[i] : nullptr;
+        return i >= 0 && i < m_lineList.count ? &m_lineList.pRecords[i] : nullptr;
     }
+    const S3DLineList& getLineList() const { return m_lineList; }
+    int getNbSprite() const { return m_spriteList.count; }
+    const S3DSpriteDrawRecord* getSprite(int i) const
+    {
+        return i >= 0 && i < m_spriteList.count ? &m_spriteList.pRecords[i] : nullptr;
+    }
+    const S3DSpriteList& getSpriteList() const { return m_spriteList; }
+    const float* getLighting() const { return m_pLighting; }
+    const float* getSoftSelection() const { return m_pSoftSelection; }
+
+    // "NULL" names nothing, silently; "lightning" and "softSelection" when
+    // they hold values (any letter case); else a warning and null.
+    float* findVertexChannel(StringC name) const;
     // The first sub-material of the material, or null.
     S3DSubMaterial* getFirstSubMaterial() const;
 
@@ -92,6 +85,9 @@ public:
     Point3D m_bboxMax{100.0f, 100.0f, 100.0f};
     int m_bRender = 1;
     int m_bVisible = 1;
+    // Chunks 2071 and 2072: the channels that weigh the lines and sprites.
+    S3DChannelRef m_lineRef;
+    S3DChannelRef m_spriteRef;
 
 protected:
     virtual void saveParams(ChunkFileWriterManager* pManager) const;
@@ -108,10 +104,15 @@ protected:
     // Sizes the working arrays for count points (deformed, camera-space,
     // screen, lighting), all zero; the source is the caller's.
     void allocateWorking(int count);
+    // The common linking: every sub-material weighs its lines and sprites
+    // by this shape's references, the "lightning" channel gets a value per
+    // working point and the references find their channels. Nothing without
+    // a material.
+    void prepareShape();
     // The line and sprite lists over the working points: line i joins
     // working points i and i + 1.
-    void buildLineList();
-    void buildSpriteList(const float* factors, int factorStride);
+    void buildLineList(S3DDrawRoutines& drawManager);
+    void buildSpriteList(S3DDrawRoutines& drawManager, const float* factors, int factorStride);
     void pointLine(int line, int a, int b);
 
     const int m_kind;
@@ -132,14 +133,13 @@ protected:
     float* m_pLighting = nullptr;
     float* m_pSoftSelection = nullptr;
 
-    int m_nbLine = 0;
-    S3DShapeLineRecord* m_pLine = nullptr;
-    int m_nbSprite = 0;
-    S3DShapeSpriteRecord* m_pSprite = nullptr;
+    S3DLineList m_lineList;
+    S3DSpriteList m_spriteList;
 
 private:
     void loadBody(ChunkFileReader& body);
     void loadMesh(ChunkFileReader& mesh);
+    void loadChannelRefs(ChunkFileReader& chunk);
     void computeBoundingBox();
     void freeWorking();
 };

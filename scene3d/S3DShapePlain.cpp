@@ -13,8 +13,9 @@ void S3DShapePlain::prepare(S3DCamera* camera)
     transformAndProject(camera);
 }
 
-void S3DShapePlain::setup()
+void S3DShapePlain::setup(S3DDrawRoutines& drawManager)
 {
+    // A shape of no points has no lists (there would be -1 lines).
     if (!getFirstSubMaterial() || m_nbPoint <= 0)
         return;
     allocateWorking(m_nbPoint);
@@ -26,6 +27,7 @@ void S3DShapePlain::setup()
         m_pSoftSelection = new float[size_t(m_nbWorking)];
         std::memcpy(m_pSoftSelection, m_pPointWeight, sizeof(float) * size_t(m_nbWorking));
     }
-    buildLineList();
-    buildSpriteList(nullptr, 0);
+    prepareShape();
+    buildLineList(drawManager);
+    buildSpriteList(drawManager, nullptr, 0);
 }

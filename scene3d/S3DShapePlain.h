@@ -11,5 +11,5 @@ public:
     void prepare(S3DCamera* camera) override;
     // The loaded points become the working points; without a material or a
     // sub-material nothing is built, since nothing could ever be drawn.
-    void setup() override;
+    void setup(S3DDrawRoutines& drawManager) override;
 };

@@ -6,7 +6,7 @@
 #include "core/ChunkFileWriter.h"
 #include "core/Random.h"
 #include "scene3d/S3DMaterial.h"
-#include "scene3d/S3DSortDescending.h"
+#include "scene3d/S3DScene.h"
 
 #include <climits>
 #include <cmath>
@@ -80,6 +80,7 @@ S3DShapeSpeAnim::~S3DShapeSpeAnim()
     delete m_pPath;
     delete[] m_pParticle;
     delete[] m_ppSorted;
+    delete[] m_pSortStack;
 }
 
 void S3DShapeSpeAnim::update(float time, S3DCamera* camera)
@@ -99,7 +100,7 @@ void S3DShapeSpeAnim::prepare(S3DCamera* camera)
     transformAndProject(camera);
 }
 
-void S3DShapeSpeAnim::setup()
+void S3DShapeSpeAnim::setup(S3DDrawRoutines& drawManager)
 {
     // A count from the file that is not positive, or beyond what any show
     // uses, sets nothing up (it would otherwise size the arrays without limit).
@@ -122,6 +123,7 @@ void S3DShapeSpeAnim::setup()
 
     m_pParticle = new S3DShapeParticle[size_t(working)];
     m_ppSorted = new S3DShapeParticle*[size_t(working)];
+    m_pSortStack = new int[2 * size_t(working)];
     for (int i = 0; i < working; ++i) {
         m_pParticle[i].m_index = i;
         m_ppSorted[i] = &m_pParticle[i];
@@ -144,13 +146,14 @@ void S3DShapeSpeAnim::setup()
         p.m_rate = p.m_period > 0.0f ? 1.0f / p.m_period : 0.0f;
     }
 
+    prepareShape();
     // Without a sub-material nothing could be drawn: no lists.
     if (!getFirstSubMaterial())
         return;
     if (m_bLines)
-        buildLineList();
+        buildLineList(drawManager);
     if (m_bSprites)
-        buildSpriteList(&m_pParticle[0].m_factor, int(sizeof(S3DShapeParticle)));
+        buildSpriteList(drawManager, &m_pParticle[0].m_factor, int(sizeof(S3DShapeParticle)));
 }
 
 void S3DShapeSpeAnim::layOut()
@@ -231,7 +234,7 @@ void S3DShapeSpeAnim::placeParticles()
 {
     for (int i = 0; i < m_nbWorking; ++i) {
         S3DShapeParticle& p = m_pParticle[i];
-        S3DShapeSpriteRecord* sprite = i < m_nbSprite ? &m_pSprite[i] : nullptr;
+        S3DSpriteDrawRecord* sprite = i < m_spriteList.count ? &m_spriteList.pRecords[i] : nullptr;
         if (!p.m_bActive) {
             if (sprite)
                 sprite->bVisible = 0;
@@ -251,25 +254,28 @@ void S3DShapeSpeAnim::placeParticles()
 
 void S3DShapeSpeAnim::placeSegments()
 {
-    if (m_nbLine <= 0)
+    const int lines = m_lineList.count;
+    if (lines <= 0)
         return;
+    S3DLineDrawRecord* line = m_lineList.pRecords;
     if (m_bGroups) {
-        for (int i = 0; i < m_nbLine; ++i) {
+        for (int i = 0; i < lines; ++i) {
             const S3DShapeParticle& a = m_pParticle[i];
             const S3DShapeParticle& b = m_pParticle[i + 1];
             const bool joined = a.m_bActive && b.m_bActive && a.m_group == b.m_group && a.m_cycle == b.m_cycle;
-            m_pLine[i].bVisible = joined ? 1 : 0;
+            line[i].bVisible = joined ? 1 : 0;
             if (joined)
                 pointLine(i, i, i + 1);
         }
         return;
     }
-    sortDescending(m_ppSorted, 0, m_nbWorking - 1, [](const S3DShapeParticle* p) { return p->m_phase; });
-    for (int i = 0; i < m_nbLine; ++i) {
+    S3DScene::sortDescending(m_ppSorted, 0, m_nbWorking - 1, [](const S3DShapeParticle* p) { return p->m_phase; },
+                             m_pSortStack);
+    for (int i = 0; i < lines; ++i) {
         const S3DShapeParticle& a = *m_ppSorted[i];
         const S3DShapeParticle& b = *m_ppSorted[i + 1];
         const bool joined = a.m_bActive && b.m_bActive;
-        m_pLine[i].bVisible = joined ? 1 : 0;
+        line[i].bVisible = joined ? 1 : 0;
         if (joined)
             pointLine(i, a.m_index, b.m_index);
     }

@@ -26,7 +26,7 @@ public:
     // The position step and the segment step, then the common steps.
     void prepare(S3DCamera* camera) override;
     // The layout (see the .cpp), then the lists.
-    void setup() override;
+    void setup(S3DDrawRoutines& drawManager) override;
 
     int getNbParticle() const { return m_nbWorking; }
     const S3DShapeParticle* getParticle(int i) const
@@ -78,6 +78,8 @@ private:
 
     S3DShapeParticle* m_pParticle = nullptr;
     S3DShapeParticle** m_ppSorted = nullptr;
+    // The phase sort's pending ranges: two ints per particle.
+    int* m_pSortStack = nullptr;
     S3DPath* m_pPath = nullptr;
     // Working points that are random particles (the rest are fixed ones).
     int m_nbRandom = 0;

@@ -59,8 +59,9 @@ void S3DShapeSprite::prepare(S3DCamera* camera)
     m_bVisible = (m_pMaterial && m_pMaterial->m_nbSubMaterial > 0) ? 1 : 0;
 }
 
-void S3DShapeSprite::draw(CImage32* screen)
+void S3DShapeSprite::draw(S3DDrawRoutines& drawManager, CImage32* screen)
 {
+    (void)drawManager;
     S3DSubMaterial* sub = getFirstSubMaterial();
     if (!screen || !sub)
         return;

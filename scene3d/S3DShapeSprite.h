@@ -14,10 +14,10 @@ public:
     void update(float time, S3DCamera* camera) override;
     void prepare(S3DCamera* camera) override;
     // Builds no lists and links nothing.
-    void setup() override {}
+    void setup(S3DDrawRoutines& drawManager) override { (void)drawManager; }
     // With angle 0 the zoom blitter, otherwise the rotation blitter; the
     // image and the blend come from the first sub-material's polygon map.
-    void draw(CImage32* screen) override;
+    void draw(S3DDrawRoutines& drawManager, CImage32* screen) override;
 
     // Which node value drives the zoom and the angle: 0, 1, 2 for x, y, z.
     int32_t m_zoomXSource = 0;

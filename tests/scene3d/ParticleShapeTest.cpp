@@ -5,6 +5,7 @@
 #include "core/Random.h"
 #include "scene3d/S3DCamera.h"
 #include "scene3d/S3DMaterial.h"
+#include "scene3d/S3DNoDraw.h"
 #include "scene3d/S3DPath.h"
 #include "scene3d/S3DShapeParticle.h"
 #include "scene3d/S3DShapeSpeAnim.h"
@@ -20,6 +21,8 @@
 #include <vector>
 
 namespace {
+
+S3DNoDraw noDraw;
 
 const float NaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -61,7 +64,7 @@ struct Particles {
         if (withMaterial)
             shape.m_pMaterial = &material;
         camera.prepare();
-        shape.setup();
+        shape.setup(noDraw);
     }
     const S3DShapeParticle& at(int i) const { return *shape.getParticle(i); }
     void frame(float sceneTime)

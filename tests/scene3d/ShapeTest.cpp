@@ -7,6 +7,7 @@
 #include "image2d/CImage32.h"
 #include "scene3d/S3DCamera.h"
 #include "scene3d/S3DMaterial.h"
+#include "scene3d/S3DNoDraw.h"
 #include "scene3d/S3DShapePlain.h"
 #include "scene3d/S3DShapeSpeAnim.h"
 #include "scene3d/S3DShapeSprite.h"
@@ -19,6 +20,8 @@
 #include <vector>
 
 namespace {
+
+S3DNoDraw noDraw;
 
 // A material of one sub-material whose polygon map holds image (not owned).
 struct OneSubMaterial {
@@ -73,7 +76,7 @@ TEST(S3DShapePlain, ListsFollowThePoints)
         loadRecord(shape, plainRecord(points));
         OneSubMaterial m;
         shape.m_pMaterial = &m.material;
-        shape.setup();
+        shape.setup(noDraw);
         EXPECT_EQ(shape.getNbLine(), c.lines);
         EXPECT_EQ(shape.getNbSprite(), c.sprites);
         // Line i joins points i and i + 1; sprite i sits on point i.
@@ -107,7 +110,7 @@ TEST(S3DShapePlain, WithoutASubMaterialNothingIsBuiltOrShown)
     S3DMaterial empty;
     for (S3DMaterial* material : {static_cast<S3DMaterial*>(nullptr), &empty}) {
         shape.m_pMaterial = material;
-        shape.setup();
+        shape.setup(noDraw);
         EXPECT_EQ(shape.getNbLine(), 0);
         EXPECT_EQ(shape.getNbSprite(), 0);
         S3DCamera camera;
@@ -122,7 +125,7 @@ TEST(S3DShapePlain, AFrameAllocatesNothing)
     loadRecord(shape, plainRecord({{0, 0, -50}, {1, 0, -50}, {2, 1, -50}}));
     OneSubMaterial m;
     shape.m_pMaterial = &m.material;
-    shape.setup();
+    shape.setup(noDraw);
     S3DCamera camera;
     camera.prepare();
     if (!AllocationWatch::available())
@@ -187,7 +190,7 @@ TEST(S3DShapeSprite, TheAngleChoosesTheBlitter)
         // sample differently even without a turn, so the pixels tell which ran.
         shape.m_screenX = 30.0f;
         shape.m_screenY = 15.0f;
-        shape.draw(&drawn);
+        shape.draw(noDraw, &drawn);
         const S3DMaterialPoly& poly = m.material.m_pSubMaterial[0].m_poly;
         image.blitZoomPivot(&zoomed, 0.5f, 0.5f, 30.0f, 15.0f, 1.7f, 3.0f, poly.m_blend, nullptr, poly.m_opacity,
                             poly.m_bBilinear);
@@ -244,8 +247,8 @@ TEST(S3DShapeSprite, WithoutACameraNothingIsProjected)
     EXPECT_EQ(shape.m_zoomX, 1.0f);
     // Without an image nothing is drawn, and nothing breaks.
     CImage32Buffered screen(8, 8);
-    shape.draw(&screen);
-    shape.draw(nullptr);
+    shape.draw(noDraw, &screen);
+    shape.draw(noDraw, nullptr);
 }
 
 TEST(S3DShapeRecord, ReadFromBytesWrittenByHand)
