@@ -401,3 +401,80 @@ TEST(S3DShapeRecord, TheSceneReadsEveryKind)
     // Linking laid the particles out, whatever the material.
     EXPECT_EQ(p1->getNbParticle(), 4);
 }
+
+namespace {
+
+// Counts what the shapes hand over: routines asked for and records drawn.
+class CountingDraw : public S3DNoDraw {
+public:
+    S3DLineListRoutine getDrawLineFunction(S3DLineDrawRecord* const*, int) override { return &countLines; }
+    S3DSpriteListRoutine getDrawVertexSpriteFunction(S3DSpriteDrawRecord* const*, int) override
+    {
+        return &countSprites;
+    }
+    int lines = 0;
+    int sprites = 0;
+
+private:
+    static void countLines(S3DDrawRoutines& m, S3DLineDrawRecord* const*, int n)
+    {
+        static_cast<CountingDraw&>(m).lines += n;
+    }
+    static void countSprites(S3DDrawRoutines& m, S3DSpriteDrawRecord* const*, int n)
+    {
+        static_cast<CountingDraw&>(m).sprites += n;
+    }
+};
+
+}  // namespace
+
+TEST(S3DShapeLinking, TheSceneLinksAndDrawsItsShapes)
+{
+    K3xScene s;
+    s.cameras.resize(1);
+    s.materials.resize(1);
+    K3xShape plain;
+    plain.node.name = "dots";
+    plain.points = {{0, 0, -50}, {1, 0, -50}, {2, 0, -50}, {3, 0, -50}, {4, 0, -50}};
+    plain.weights = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f};
+    plain.lineChannel = "LIGHTNING";
+    plain.spriteChannel = "softSelection";
+    K3xShape missing;
+    missing.node.name = "odd";
+    missing.lineChannel = "nowhere";
+    missing.spriteChannel = "NULL";
+    // A material id past the materials: never visible, no lists.
+    K3xShape lost;
+    lost.materialId = 7;
+    s.shapes = {plain, missing, lost};
+
+    RecordingSink sink;
+    ScratchFolder folder;
+    CountingDraw counting;
+    S3DScene scene;
+    scene.setDrawManager(&counting);
+    scene.load(StringC(folder.write("scene.k3x", k3xFile(s)).c_str()));
+    ASSERT_EQ(sink.messages().size(), 1u);
+    EXPECT_EQ(sink.messages()[0].caption, "S3DShape warning: odd");
+    EXPECT_EQ(sink.messages()[0].text, "Can t find valid vertex channel: nowhere");
+
+    const S3DShape* dots = scene.getShape(0);
+    ASSERT_EQ(dots->getNbLine(), 4);
+    ASSERT_EQ(dots->getNbSprite(), 5);
+    // The references found the shape's own channels, letter case aside.
+    EXPECT_EQ(dots->getLine(2)->pChannel[1], &dots->getLighting()[3]);
+    EXPECT_EQ(dots->getSprite(4)->pChannel, &dots->getSoftSelection()[4]);
+    EXPECT_EQ(dots->getSoftSelection()[4], 0.5f);
+    // The sub-material weighs its lines and sprites by the last shape linked.
+    const S3DSubMaterial* sub = scene.getMaterial(0)->getSubMaterial(0);
+    EXPECT_EQ(sub->m_line.m_channel, &scene.getShape(1)->m_lineRef);
+    EXPECT_EQ(sub->m_sprite.m_channel, &scene.getShape(1)->m_spriteRef);
+    EXPECT_EQ(scene.getShape(2)->getNbSprite(), 0);
+
+    scene.update(0.0f);
+    scene.prepare();
+    scene.render();
+    // Both lists of both linked shapes (the second has one point: no line).
+    EXPECT_EQ(counting.lines, 4);
+    EXPECT_EQ(counting.sprites, 6);
+}

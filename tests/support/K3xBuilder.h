@@ -211,6 +211,9 @@ struct K3xShape {
     std::vector<float> weights;
     std::vector<uint16_t> values;
     std::optional<int32_t> value2100;
+    // Channel references 2071 (lines) and 2072 (sprites) in chunk 2070,
+    // enabled, by name.
+    std::optional<std::string> lineChannel, spriteChannel;
     // Child 10, typed: written in id order.
     std::optional<K3xParticleParams> particles;
     std::optional<K3xSpriteParams> sprite;
@@ -590,6 +593,14 @@ inline void shape(ChunkBuilder& b, const K3xShape& s)
         b.end();
     }
     b.end();
+    if (s.lineChannel || s.spriteChannel) {
+        b.begin(2070);
+        if (s.lineChannel)
+            b.begin(2071).begin(1).i32(1).end().begin(3).str(*s.lineChannel).end().end();
+        if (s.spriteChannel)
+            b.begin(2072).begin(1).i32(1).end().begin(3).str(*s.spriteChannel).end().end();
+        b.end();
+    }
     if (s.value2100)
         b.begin(2100).i32(*s.value2100).end();
     b.end();
