@@ -43,6 +43,13 @@ void S3DScene::resolveLights()
         for (int k = 0; k < object.m_nbLight; ++k)
             object.m_ppLight[k] = findLight(object.m_pLightName[k]);
     }
+    for (int i = 0; i < m_nbShape; ++i) {
+        if (!m_pShape[i])
+            continue;
+        S3DShape& shape = *m_pShape[i];
+        for (int k = 0; k < shape.m_nbLight; ++k)
+            shape.m_ppLight[k] = findLight(shape.m_pLightName[k]);
+    }
 }
 
 void S3DScene::bindMaterials()

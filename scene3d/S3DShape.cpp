@@ -7,6 +7,7 @@
 #include "core/Matrix.h"
 #include "core/Messages.h"
 #include "scene3d/S3DCamera.h"
+#include "scene3d/S3DLight.h"
 #include "scene3d/S3DMaterial.h"
 
 #include <string>
@@ -23,6 +24,8 @@ enum : uint16_t {
     MESH_POINTS = 502,
     MESH_WEIGHTS = 503,
     MESH_VALUES = 504,
+    BODY_LIGHTS = 2030,
+    LIGHT_NAME = 2031,
     BODY_CHANNEL_REFS = 2070,
     REF_LINE = 2071,
     REF_SPRITE = 2072,
@@ -48,6 +51,8 @@ S3DShape::~S3DShape()
     delete[] m_pPoint;
     delete[] m_pPointValue;
     delete[] m_pPointWeight;
+    delete[] m_pLightName;
+    delete[] m_ppLight;
 }
 
 void S3DShape::freeWorking()
@@ -140,6 +145,13 @@ void S3DShape::transformAndProject(S3DCamera* camera)
         return;
     camera->transformPoints(m_pCameraPoint, m_pDeformed, m_nbWorking, m_element.m_node.getStoredMatrix());
     camera->projectPoints(m_pScreen, m_pCameraPoint, m_nbWorking);
+    if (m_pLighting) {
+        S3DLightList lights;
+        lights.m_nbLight = m_nbLight;
+        lights.m_ppLight = m_ppLight;
+        lights.m_pCamera = camera;
+        lights.lightVerticesNoNormal(m_pLighting, m_pCameraPoint, m_nbWorking);
+    }
 }
 
 void S3DShape::allocateWorking(int count)
@@ -248,6 +260,9 @@ void S3DShape::loadBody(ChunkFileReader& body)
         case BODY_CHANNEL_REFS:
             loadChannelRefs(chunk);
             break;
+        case BODY_LIGHTS:
+            loadLightNames(chunk);
+            break;
         default:
             // Modifiers, channels, lights and channel references are read
             // by their own classes.
@@ -310,6 +325,29 @@ void S3DShape::loadChannelRefs(ChunkFileReader& chunk)
         else if (child.getId() == REF_SPRITE)
             m_spriteRef.load(child);
     }
+}
+
+void S3DShape::loadLightNames(ChunkFileReader& chunk)
+{
+    const uint16_t count = chunk.readShort();
+    delete[] m_pLightName;
+    delete[] m_ppLight;
+    m_pLightName = nullptr;
+    m_ppLight = nullptr;
+    m_nbLight = 0;
+    // Each name is a chunk of at least a header and a NUL.
+    if (count == 0 || !chunk.canRead(count, ChunkFileReaderManager::HEADER_SIZE + 1))
+        return;
+    m_pLightName = new StringC[count];
+    m_ppLight = new S3DLight*[count]();
+    m_nbLight = count;
+    for (int i = 0; i < count; ++i)
+        m_pLightName[i] = "NULL";
+    int filled = 0;
+    ChunkFileReader record;
+    while (filled < count && chunk.getNextChunk(record))
+        if (record.getId() == LIGHT_NAME)
+            record.readString(m_pLightName[filled++]);
 }
 
 void S3DShape::computeBoundingBox()

@@ -18,6 +18,7 @@ class ChunkFileReader;
 class ChunkFileWriterManager;
 class CImage32;
 class S3DCamera;
+class S3DLight;
 class S3DMaterial;
 class S3DSubMaterial;
 
@@ -85,6 +86,10 @@ public:
     Point3D m_bboxMax{100.0f, 100.0f, 100.0f};
     int m_bRender = 1;
     int m_bVisible = 1;
+    // Chunk 2030: the lights by name, bound by the scene at linking.
+    int m_nbLight = 0;
+    StringC* m_pLightName = nullptr;
+    S3DLight** m_ppLight = nullptr;
     // Chunks 2071 and 2072: the channels that weigh the lines and sprites.
     S3DChannelRef m_lineRef;
     S3DChannelRef m_spriteRef;
@@ -99,7 +104,8 @@ protected:
     // material, and whether the frame goes on.
     bool beginPrepare(S3DCamera* camera);
     // The common steps: the deformed points through the node's world matrix
-    // and the camera's view into camera space, then onto the screen.
+    // and the camera's view into camera space, then onto the screen, then
+    // the shape's lights (without normals) into the "lightning" values.
     void transformAndProject(S3DCamera* camera);
     // Sizes the working arrays for count points (deformed, camera-space,
     // screen, lighting), all zero; the source is the caller's.
@@ -140,6 +146,7 @@ private:
     void loadBody(ChunkFileReader& body);
     void loadMesh(ChunkFileReader& mesh);
     void loadChannelRefs(ChunkFileReader& chunk);
+    void loadLightNames(ChunkFileReader& chunk);
     void computeBoundingBox();
     void freeWorking();
 };

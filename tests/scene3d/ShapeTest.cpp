@@ -433,12 +433,15 @@ TEST(S3DShapeLinking, TheSceneLinksAndDrawsItsShapes)
     K3xScene s;
     s.cameras.resize(1);
     s.materials.resize(1);
+    s.lights.resize(1);
+    s.lights[0].type = 1;  // omni
     K3xShape plain;
     plain.node.name = "dots";
     plain.points = {{0, 0, -50}, {1, 0, -50}, {2, 0, -50}, {3, 0, -50}, {4, 0, -50}};
     plain.weights = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f};
     plain.lineChannel = "LIGHTNING";
     plain.spriteChannel = "softSelection";
+    plain.lightNames = {"light", "absent"};
     K3xShape missing;
     missing.node.name = "odd";
     missing.lineChannel = "nowhere";
@@ -454,9 +457,11 @@ TEST(S3DShapeLinking, TheSceneLinksAndDrawsItsShapes)
     S3DScene scene;
     scene.setDrawManager(&counting);
     scene.load(StringC(folder.write("scene.k3x", k3xFile(s)).c_str()));
-    ASSERT_EQ(sink.messages().size(), 1u);
-    EXPECT_EQ(sink.messages()[0].caption, "S3DShape warning: odd");
-    EXPECT_EQ(sink.messages()[0].text, "Can t find valid vertex channel: nowhere");
+    // The lights are bound before the channels are looked up.
+    ASSERT_EQ(sink.messages().size(), 2u);
+    EXPECT_EQ(sink.messages()[0].text, "Can t find light: absent");
+    EXPECT_EQ(sink.messages()[1].caption, "S3DShape warning: odd");
+    EXPECT_EQ(sink.messages()[1].text, "Can t find valid vertex channel: nowhere");
 
     const S3DShape* dots = scene.getShape(0);
     ASSERT_EQ(dots->getNbLine(), 4);
@@ -470,6 +475,10 @@ TEST(S3DShapeLinking, TheSceneLinksAndDrawsItsShapes)
     EXPECT_EQ(sub->m_line.m_channel, &scene.getShape(1)->m_lineRef);
     EXPECT_EQ(sub->m_sprite.m_channel, &scene.getShape(1)->m_spriteRef);
     EXPECT_EQ(scene.getShape(2)->getNbSprite(), 0);
+    ASSERT_EQ(dots->m_nbLight, 2);
+    EXPECT_EQ(dots->m_ppLight[0], scene.findLight(StringC("light")));
+    EXPECT_NE(dots->m_ppLight[0], nullptr);
+    EXPECT_EQ(dots->m_ppLight[1], nullptr);
 
     scene.update(0.0f);
     scene.prepare();
@@ -477,4 +486,7 @@ TEST(S3DShapeLinking, TheSceneLinksAndDrawsItsShapes)
     // Both lists of both linked shapes (the second has one point: no line).
     EXPECT_EQ(counting.lines, 4);
     EXPECT_EQ(counting.sprites, 6);
+    // The light at the origin lit every point (the values start at 0).
+    for (int i = 0; i < 5; ++i)
+        EXPECT_GT(dots->getLighting()[i], 0.0f) << i;
 }

@@ -214,6 +214,8 @@ struct K3xShape {
     // Channel references 2071 (lines) and 2072 (sprites) in chunk 2070,
     // enabled, by name.
     std::optional<std::string> lineChannel, spriteChannel;
+    // Light names, chunk 2030.
+    std::vector<std::string> lightNames;
     // Child 10, typed: written in id order.
     std::optional<K3xParticleParams> particles;
     std::optional<K3xSpriteParams> sprite;
@@ -593,6 +595,12 @@ inline void shape(ChunkBuilder& b, const K3xShape& s)
         b.end();
     }
     b.end();
+    if (!s.lightNames.empty()) {
+        b.begin(2030).u16(uint16_t(s.lightNames.size()));
+        for (const std::string& name : s.lightNames)
+            b.begin(2031).str(name).end();
+        b.end();
+    }
     if (s.lineChannel || s.spriteChannel) {
         b.begin(2070);
         if (s.lineChannel)
