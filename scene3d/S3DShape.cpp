@@ -407,6 +407,18 @@ void S3DShape::save(ChunkFileWriterManager* pManager) const
         }
         mesh.endChunk();
     }
+    if (m_nbLight > 0) {
+        ChunkFileWriter lights(pManager);
+        lights.beginChunk(BODY_LIGHTS);
+        lights.writeShort(uint16_t(m_nbLight));
+        for (int i = 0; i < m_nbLight; ++i) {
+            ChunkFileWriter name(pManager);
+            name.beginChunk(LIGHT_NAME);
+            name.writeString(m_pLightName[i]);
+            name.endChunk();
+        }
+        lights.endChunk();
+    }
     {
         ChunkFileWriter refs(pManager);
         refs.beginChunk(BODY_CHANNEL_REFS);

@@ -6,6 +6,7 @@
 #include "core/Quaternion.h"
 #include "image2d/CImage32.h"
 #include "scene3d/S3DCamera.h"
+#include "scene3d/S3DLight.h"
 #include "scene3d/S3DMaterial.h"
 #include "scene3d/S3DNoDraw.h"
 #include "scene3d/S3DShapePlain.h"
@@ -316,6 +317,13 @@ TEST(S3DShapeRecord, SaveWritesWhatLoadReads)
         ChunkBuilder b = plainRecord({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
         loadRecord(shape, b);
     }
+    shape.m_lineRef.m_bEnabled = 1;
+    shape.m_lineRef.m_name = "lightning";
+    shape.m_spriteRef.m_bInvert = 1;
+    shape.m_nbLight = 1;
+    shape.m_pLightName = new StringC[1];
+    shape.m_pLightName[0] = "omni";
+    shape.m_ppLight = new S3DLight*[1]();
     shape.m_materialId = 4;
     shape.m_value2100 = 12;
     shape.m_nbParticleParam = 33;
@@ -349,6 +357,11 @@ TEST(S3DShapeRecord, SaveWritesWhatLoadReads)
     EXPECT_EQ(loaded.m_weightSpread, 0.125f);
     EXPECT_EQ(loaded.m_offsetExtent.z, 2.0f);
     EXPECT_EQ(loaded.m_bLines, 1);
+    EXPECT_EQ(loaded.m_lineRef.m_bEnabled, 1);
+    EXPECT_STREQ(loaded.m_lineRef.m_name.getName(), "lightning");
+    EXPECT_EQ(loaded.m_spriteRef.m_bInvert, 1);
+    ASSERT_EQ(loaded.m_nbLight, 1);
+    EXPECT_STREQ(loaded.m_pLightName[0].getName(), "omni");
 }
 
 TEST(S3DShapeRecord, ADamagedPointCountAllocatesNothingLarge)
