@@ -42,6 +42,7 @@ struct Lanes128 {
     static V andnot(V a, V b) { return _mm_andnot_si128(a, b); }  // ~a & b
     static V cmpgt32(V a, V b) { return _mm_cmpgt_epi32(a, b); }
     static V cmpeq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+    static bool allSet(V a) { return _mm_movemask_epi8(a) == 0xFFFF; }
     template <int n>
     static V srli32(V a) { return _mm_srli_epi32(a, n); }
     template <int n>
@@ -63,10 +64,14 @@ struct Lanes128 {
     static V lanesHigh(V a) { return _mm_unpackhi_epi32(a, a); }
     static V gather(const uint32_t* base, V index)
     {
-        alignas(16) uint32_t k[4];
-        store(k, index);
-        return _mm_setr_epi32(static_cast<int>(base[k[0]]), static_cast<int>(base[k[1]]),
-                              static_cast<int>(base[k[2]]), static_cast<int>(base[k[3]]));
+        // The indices leave through two 64-bit moves rather than memory.
+        const uint64_t k01 = static_cast<uint64_t>(_mm_cvtsi128_si64(index));
+        const uint64_t k23 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index)));
+        const __m128i p0 = _mm_cvtsi32_si128(static_cast<int>(base[static_cast<uint32_t>(k01)]));
+        const __m128i p1 = _mm_cvtsi32_si128(static_cast<int>(base[k01 >> 32]));
+        const __m128i p2 = _mm_cvtsi32_si128(static_cast<int>(base[static_cast<uint32_t>(k23)]));
+        const __m128i p3 = _mm_cvtsi32_si128(static_cast<int>(base[k23 >> 32]));
+        return _mm_unpacklo_epi64(_mm_unpacklo_epi32(p0, p1), _mm_unpacklo_epi32(p2, p3));
     }
 };
 
@@ -96,6 +101,7 @@ struct Lanes256 {
     static V andnot(V a, V b) { return _mm256_andnot_si256(a, b); }  // ~a & b
     static V cmpgt32(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
     static V cmpeq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+    static bool allSet(V a) { return _mm256_movemask_epi8(a) == -1; }
     template <int n>
     static V srli32(V a) { return _mm256_srli_epi32(a, n); }
     template <int n>
@@ -210,7 +216,27 @@ void span(const SpanContext& ctx, const SpanArgs& args)
 
     auto index = [&](V U, V Vc) { return L::add32(L::sll32(L::and_(Vc, maskV), shiftU), L::and_(U, maskU)); };
 
+    auto advance = [&] {
+        zs = L::add32(zs, zStep);
+        is = L::add32(is, iStep);
+        us = L::add32(us, uStep);
+        vs = L::add32(vs, vStep);
+    };
+
     auto step = [&](uint32_t* d, uint32_t* zp) {
+        // Lanes that keep the target: a nearer entry in the z-buffer
+        // (unsigned, so both sides are flipped into signed order), and a
+        // zero texel under a mask. Hidden steps fetch nothing.
+        V keep = L::zero();
+        V entries = L::zero();
+        if constexpr (Z) {
+            entries = L::load(zp);
+            keep = L::cmpgt32(L::xor_(entries, bias), L::xor_(zs, bias));
+            if (L::allSet(keep)) {
+                advance();
+                return;
+            }
+        }
         const V target = L::load(d);
         V s = colour;
         if constexpr (readsPalette)
@@ -272,15 +298,6 @@ void span(const SpanContext& ctx, const SpanArgs& args)
         else
             out = L::subsU8(target, scale<L>(c, opacity));
 
-        // Lanes that keep the target: a nearer entry in the z-buffer
-        // (unsigned, so both sides are flipped into signed order), and a
-        // zero texel under a mask.
-        V keep = L::zero();
-        V entries = L::zero();
-        if constexpr (Z) {
-            entries = L::load(zp);
-            keep = L::cmpgt32(L::xor_(entries, bias), L::xor_(zs, bias));
-        }
         if constexpr (C == SpanCombine::Mask)
             keep = L::or_(keep, L::cmpeq32(t, L::zero()));
         if constexpr (Z || C == SpanCombine::Mask)
@@ -288,11 +305,7 @@ void span(const SpanContext& ctx, const SpanArgs& args)
         L::store(d, out);
         if constexpr (writesDepth)
             L::store(zp, L::or_(L::and_(keep, entries), L::andnot(keep, zs)));
-
-        zs = L::add32(zs, zStep);
-        is = L::add32(is, iStep);
-        us = L::add32(us, uStep);
-        vs = L::add32(vs, vStep);
+        advance();
     };
 
     uint32_t* dst = args.dst;
