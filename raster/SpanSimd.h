@@ -4,6 +4,7 @@
 #pragma once
 
 #include "raster/SpanFast.h"
+#include "raster/SpanPixel.h"
 #include "raster/SpanRows.h"
 #include "raster/SpanTypes.h"
 
@@ -16,7 +17,8 @@
 // Everything here has internal linkage on purpose: SpanFast256.cpp compiles
 // it for AVX2, and an out-of-line copy shared between the two files could
 // otherwise be picked by the linker for a processor without AVX2. For the
-// same reason nothing here calls an inline function of another header.
+// same reason the only inline functions of other headers called here are
+// SpanPixel.h's scalar packing of the tiled coordinates, which set up a run.
 namespace {
 namespace SpanSimd {
 
@@ -53,6 +55,7 @@ struct Lanes128 {
     static V addsU8(V a, V b) { return _mm_adds_epu8(a, b); }
     static V subsU8(V a, V b) { return _mm_subs_epu8(a, b); }
     static V add16(V a, V b) { return _mm_add_epi16(a, b); }
+    static V add8(V a, V b) { return _mm_add_epi8(a, b); }
     static V mullo16(V a, V b) { return _mm_mullo_epi16(a, b); }
     static V mulhiU16(V a, V b) { return _mm_mulhi_epu16(a, b); }
     static V srli16by8(V a) { return _mm_srli_epi16(a, 8); }
@@ -112,6 +115,7 @@ struct Lanes256 {
     static V addsU8(V a, V b) { return _mm256_adds_epu8(a, b); }
     static V subsU8(V a, V b) { return _mm256_subs_epu8(a, b); }
     static V add16(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V add8(V a, V b) { return _mm256_add_epi8(a, b); }
     static V mullo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
     static V mulhiU16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
     static V srli16by8(V a) { return _mm256_srli_epi16(a, 8); }
@@ -127,33 +131,29 @@ struct Lanes256 {
 };
 #endif
 
-// The rows with a packed form: every family whose attributes step linearly
-// (not the perspective driver, not the packed tiled coordinates), with the
-// weights that stay within 8 bits (not the 16-bit intensity weights of the
-// Alpha operations nor the per-channel alpha maps).
+// The rows with a packed form: every one but the perspective rows (whose
+// driver divides per block) and the row that draws nothing.
 constexpr bool hasFastForm(const SpanRow& r)
 {
-    using enum SpanFamily;
-    using enum SpanCombine;
-    using enum SpanOperation;
-    if (r.family == ShadeAlpha || r.family == TexPersp)
-        return false;
-    if (r.fetch == SpanFetch::Tiled)
-        return false;
-    if (r.combine == AlphaMap || r.combine == AlphaMapReversed)
-        return false;
-    switch (r.operation) {
-    case Copy:
-    case Half:
-    case Blend:
-    case Add:
-    case Sub:
-    case AddOpacity:
-    case SubOpacity:
-        return true;
-    default:
-        return false;
-    }
+    return r.family != SpanFamily::TexPersp && r.operation != SpanOperation::Nothing;
+}
+
+// The tiled coordinates travel packed with gaps between their fields (see
+// SpanPixel.h): one packed step is an addition of the gap-free numbers the
+// fields form, 23 bits for u and for v. The stride of N pixels is that
+// number times N, packed again with the gaps set, so a carry crosses them.
+constexpr uint32_t tiledStrideU(uint32_t step, uint32_t n)
+{
+    uint32_t q = (step & 0x7FFFu) | (((step >> 16) & 7u) << 15) | (((step >> 27) & 0x1Fu) << 18);
+    q = (q * n) & 0x7FFFFFu;
+    return (q & 0x7FFFu) | (((q >> 15) & 7u) << 16) | (((q >> 18) & 0x1Fu) << 27) | ~SpanPixel::TILED_MASK_U;
+}
+
+constexpr uint32_t tiledStrideV(uint32_t step, uint32_t n)
+{
+    uint32_t q = (step & 0x7FFFu) | (((step >> 19) & 0xFFu) << 15);
+    q = (q * n) & 0x7FFFFFu;
+    return (q & 0x7FFFu) | (((q >> 15) & 0xFFu) << 19) | 0x78000u;
 }
 
 template <class L>
@@ -162,8 +162,24 @@ inline typename L::V scale(typename L::V c, typename L::V w16)
     return L::pack16(L::srli16by8(L::mullo16(L::bytesLow(c), w16)), L::srli16by8(L::mullo16(L::bytesHigh(c), w16)));
 }
 
-// One texel weight (0..256, in the low half of each lane) on both halves and
-// spread over the four channels of its pixel, for the low and high pixels.
+// floor(c x m / 256) channel by channel of a map pixel m.
+template <class L>
+inline typename L::V scaleByMap(typename L::V c, typename L::V m)
+{
+    return L::pack16(L::srli16by8(L::mullo16(L::bytesLow(c), L::bytesLow(m))),
+                     L::srli16by8(L::mullo16(L::bytesHigh(c), L::bytesHigh(m))));
+}
+
+// The high byte of the low 16 bits of c x w per channel, for one 16-bit
+// weight per pixel (lo and hi from spreadWeight): what scaleWide gives.
+template <class L>
+inline typename L::V scaleSpread(typename L::V c, typename L::V lo, typename L::V hi)
+{
+    return L::pack16(L::srli16by8(L::mullo16(L::bytesLow(c), lo)), L::srli16by8(L::mullo16(L::bytesHigh(c), hi)));
+}
+
+// One weight per pixel (16 bits, in the low half of each lane) on both halves
+// and spread over the four channels of its pixel, for the low and high pixels.
 template <class L>
 inline void spreadWeight(typename L::V w, typename L::V& lo, typename L::V& hi)
 {
@@ -178,7 +194,7 @@ void span(const SpanContext& ctx, const SpanArgs& args)
     using V = typename L::V;
     constexpr int N = L::N;
     constexpr bool textured = F == SpanFamily::TexShade || F == SpanFamily::TexAffine || F == SpanFamily::TexColor;
-    constexpr bool readsPalette = F == SpanFamily::Shade || F == SpanFamily::TexShade;
+    constexpr bool readsPalette = F == SpanFamily::Shade || F == SpanFamily::ShadeAlpha || F == SpanFamily::TexShade;
     constexpr bool bilinear = Fe == SpanFetch::Bilinear;
     constexpr bool writesDepth = Z && D == SpanDepth::Writes;
 
@@ -189,16 +205,41 @@ void span(const SpanContext& ctx, const SpanArgs& args)
     const uint32_t dv = static_cast<uint32_t>(bilinear ? args.dv >> 4 : args.dv);
     const uint32_t dz = static_cast<uint32_t>(args.dz);
     const uint32_t di = static_cast<uint32_t>(args.di);
+    const uint32_t da = static_cast<uint32_t>(args.da);
     constexpr uint32_t n = static_cast<uint32_t>(N);
 
     V zs = L::ramp(args.z, dz);
     V is = L::ramp(static_cast<uint32_t>(args.i), di);
+    V as = L::ramp(static_cast<uint32_t>(args.a), da);
     V us = L::ramp(u0, du);
     V vs = L::ramp(v0, dv);
     const V zStep = L::set1(dz * n);
     const V iStep = L::set1(di * n);
-    const V uStep = L::set1(du * n);
-    const V vStep = L::set1(dv * n);
+    const V aStep = L::set1(da * n);
+    V uStep = L::set1(du * n);
+    V vStep = L::set1(dv * n);
+    const V tiledMaskU = L::set1(SpanPixel::TILED_MASK_U);
+    const V tiledMaskV = L::set1(SpanPixel::TILED_MASK_V);
+    if constexpr (Fe == SpanFetch::Tiled) {
+        // The first N pixels' coordinates stepped one by one as the portable
+        // loop steps them, then N at a time.
+        uint32_t pu = SpanPixel::packTiledU(args.u);
+        uint32_t pv = SpanPixel::packTiledV(args.v);
+        const uint32_t su = SpanPixel::packTiledStepU(args.du);
+        const uint32_t sv = SpanPixel::packTiledStepV(args.dv);
+        uint32_t lanesU[N];
+        uint32_t lanesV[N];
+        for (int k = 0; k < N; ++k) {
+            lanesU[k] = pu;
+            lanesV[k] = pv;
+            pu = (pu + su) & SpanPixel::TILED_MASK_U;
+            pv = (pv + sv) & SpanPixel::TILED_MASK_V;
+        }
+        us = L::load(lanesU);
+        vs = L::load(lanesV);
+        uStep = L::set1(tiledStrideU(su, n));
+        vStep = L::set1(tiledStrideV(sv, n));
+    }
 
     const V bias = L::set1(0x80000000u);
     const V colour = L::set1(args.colour);
@@ -219,8 +260,14 @@ void span(const SpanContext& ctx, const SpanArgs& args)
     auto advance = [&] {
         zs = L::add32(zs, zStep);
         is = L::add32(is, iStep);
-        us = L::add32(us, uStep);
-        vs = L::add32(vs, vStep);
+        as = L::add32(as, aStep);
+        if constexpr (Fe == SpanFetch::Tiled) {
+            us = L::and_(L::add32(us, uStep), tiledMaskU);
+            vs = L::and_(L::add32(vs, vStep), tiledMaskV);
+        } else {
+            us = L::add32(us, uStep);
+            vs = L::add32(vs, vStep);
+        }
     };
 
     auto step = [&](uint32_t* d, uint32_t* zp) {
@@ -244,6 +291,8 @@ void span(const SpanContext& ctx, const SpanArgs& args)
         V t = L::zero();
         if constexpr (Fe == SpanFetch::Nearest) {
             t = L::gather(texels, index(L::template srai32<16>(us), L::template srai32<16>(vs)));
+        } else if constexpr (Fe == SpanFetch::Tiled) {
+            t = L::gather(ctx.pTiled, L::template srli32<16>(L::add32(us, vs)));
         } else if constexpr (bilinear) {
             const V k = index(L::template srai32<12>(us), L::template srai32<12>(vs));
             const V c00 = L::gather(texels, k);
@@ -270,33 +319,64 @@ void span(const SpanContext& ctx, const SpanArgs& args)
             t = L::pack16(L::srli16by8(lo), L::srli16by8(hi));
         }
 
-        V c;
-        if constexpr (C == SpanCombine::Minus)
-            c = L::subsU8(t, s);
-        else if constexpr (C == SpanCombine::Plus)
-            c = L::addsU8(t, s);
-        else if constexpr (C == SpanCombine::RevMinus)
-            c = L::subsU8(s, t);
-        else if constexpr (C == SpanCombine::Mask)
-            c = s;
-        else
-            c = textured ? t : s;
+        // The weight of the Alpha operations: the integer part of the
+        // intensity (Shade) or of the alpha (ShadeAlpha), as a 16-bit number.
+        V wlo = L::zero();
+        V whi = L::zero();
+        V restLo = L::zero();
+        V restHi = L::zero();
+        constexpr bool weighted = O == SpanOperation::BlendAlpha || O == SpanOperation::AddAlpha
+                                  || O == SpanOperation::SubAlpha;
+        if constexpr (weighted) {
+            const V w = L::template srli32<16>(F == SpanFamily::ShadeAlpha ? as : is);
+            spreadWeight<L>(w, wlo, whi);
+            // 255 - w as a 16-bit number.
+            spreadWeight<L>(L::and_(L::sub32(L::set1(255u), w), L::set1(0xFFFFu)), restLo, restHi);
+        }
 
+        const V inverse = L::set1(0xFFFFFFFFu);
         V out;
-        if constexpr (O == SpanOperation::Copy)
-            out = c;
-        else if constexpr (O == SpanOperation::Half)  // (d & s) + ((d ^ s) >> 1): no byte carries
-            out = L::add32(L::and_(target, c), L::and_(L::template srli32<1>(L::xor_(target, c)), low7));
-        else if constexpr (O == SpanOperation::Blend)  // sums to at most 254 per byte
-            out = L::add32(scale<L>(c, opacity), scale<L>(target, rest));
-        else if constexpr (O == SpanOperation::Add)
-            out = L::addsU8(target, c);
-        else if constexpr (O == SpanOperation::Sub)
-            out = L::subsU8(target, c);
-        else if constexpr (O == SpanOperation::AddOpacity)
-            out = L::addsU8(target, scale<L>(c, opacity));
-        else
-            out = L::subsU8(target, scale<L>(c, opacity));
+        if constexpr (C == SpanCombine::AlphaMapReversed) {
+            // 255 keeps the target, 0 gives the shade.
+            out = L::add32(scaleByMap<L>(target, t), scaleByMap<L>(s, L::xor_(t, inverse)));
+        } else if constexpr (C == SpanCombine::AlphaMap && O == SpanOperation::Normal) {
+            out = L::add32(scaleByMap<L>(s, t), scaleByMap<L>(target, L::xor_(t, inverse)));
+        } else {
+            V c;
+            if constexpr (C == SpanCombine::Minus)
+                c = L::subsU8(t, s);
+            else if constexpr (C == SpanCombine::Plus)
+                c = L::addsU8(t, s);
+            else if constexpr (C == SpanCombine::RevMinus)
+                c = L::subsU8(s, t);
+            else if constexpr (C == SpanCombine::Mask)
+                c = s;
+            else if constexpr (C == SpanCombine::AlphaMap)
+                c = scaleByMap<L>(s, t);
+            else
+                c = textured ? t : s;
+
+            if constexpr (O == SpanOperation::Copy)
+                out = c;
+            else if constexpr (O == SpanOperation::Half)  // (d & s) + ((d ^ s) >> 1): no byte carries
+                out = L::add32(L::and_(target, c), L::and_(L::template srli32<1>(L::xor_(target, c)), low7));
+            else if constexpr (O == SpanOperation::Blend)  // sums to at most 254 per byte
+                out = L::add32(scale<L>(c, opacity), scale<L>(target, rest));
+            else if constexpr (O == SpanOperation::Add)
+                out = L::addsU8(target, c);
+            else if constexpr (O == SpanOperation::Sub)
+                out = L::subsU8(target, c);
+            else if constexpr (O == SpanOperation::AddOpacity)
+                out = L::addsU8(target, scale<L>(c, opacity));
+            else if constexpr (O == SpanOperation::SubOpacity)
+                out = L::subsU8(target, scale<L>(c, opacity));
+            else if constexpr (O == SpanOperation::BlendAlpha)  // bytes add with wrap-around beyond 255
+                out = L::add8(scaleSpread<L>(c, wlo, whi), scaleSpread<L>(target, restLo, restHi));
+            else if constexpr (O == SpanOperation::AddAlpha)
+                out = L::addsU8(target, scaleSpread<L>(c, wlo, whi));
+            else
+                out = L::subsU8(target, scaleSpread<L>(c, wlo, whi));
+        }
 
         if constexpr (C == SpanCombine::Mask)
             keep = L::or_(keep, L::cmpeq32(t, L::zero()));

@@ -93,8 +93,8 @@ TEST(SpanFast, EveryFastFormMatchesItsPortableRoutineOnEveryLength)
 }
 
 // The routines of a Gouraud and a bilinear-textured Gouraud scene, and the
-// flat ones, have a packed form at both widths; every fetch but the tiled
-// copy and every depth mode is among them.
+// flat ones, have a packed form at both widths; every fetch and every depth
+// mode is among them; only the perspective rows keep to the portable loop.
 TEST(SpanFast, TheMostDrawnFamiliesHaveFastForms)
 {
     const char* names[] = {"spanShadeCopy", "spanShadeHalf", "spanShadeBlend", "spanShadeAdd", "spanShadeSub",
@@ -102,7 +102,8 @@ TEST(SpanFast, TheMostDrawnFamiliesHaveFastForms)
                            "spanTexShadeMinusCopyBilinear", "spanTexShadeMinusHalfBilinear",
                            "spanTexShadeMinusBlendBilinear", "spanTexShadeMinusAddBilinear",
                            "spanTexShadeRevMinusAddBilinear", "spanTexShadeMinusSubBilinear",
-                           "spanTexShadeMinusCopy", "spanTexAffineCopy", "spanTexColorMaskCopy"};
+                           "spanTexShadeMinusCopy", "spanTexAffineCopy", "spanTexColorMaskCopy",
+                           "spanTexShadeMinusCopyTiled", "spanShadeAddAlpha", "spanTexShadeAlphaMapBilinear"};
     const std::span<const SpanEntry> table = spanTable();
     std::vector<Width> widths = {{"128-bit", spanFast128()}, {"256-bit", spanFast256()}};
 #if defined(__x86_64__)
@@ -126,7 +127,13 @@ TEST(SpanFast, TheMostDrawnFamiliesHaveFastForms)
             depths.insert(table[k].depth);
         }
 #if defined(__x86_64__)
-    EXPECT_EQ(fetches, (std::set<SpanFetch>{SpanFetch::NoTexture, SpanFetch::Nearest, SpanFetch::Bilinear}));
+    EXPECT_EQ(fetches, (std::set<SpanFetch>{SpanFetch::NoTexture, SpanFetch::Nearest, SpanFetch::Bilinear,
+                                            SpanFetch::Tiled}));
+    for (size_t k = 0; k < table.size(); ++k) {
+        const bool drawing = table[k].family != SpanFamily::TexPersp && table[k].operation != SpanOperation::Nothing;
+        EXPECT_EQ(spanFast128()[k].span != nullptr, drawing) << table[k].name;
+        EXPECT_EQ(spanFast256()[k].span != nullptr, drawing) << table[k].name;
+    }
     EXPECT_EQ(depths, (std::set<SpanDepth>{SpanDepth::Tests, SpanDepth::Writes}));
 #endif
 }
