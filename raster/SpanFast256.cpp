@@ -10,6 +10,7 @@
 namespace {
 
 constexpr auto kFast256 = SpanSimd::fastRows<SpanSimd::Lanes256>(std::make_index_sequence<SpanRows::COUNT>());
+constexpr auto kBlocks256 = SpanSimd::blockRows<SpanSimd::Lanes256>(std::make_index_sequence<SpanRows::COUNT>());
 
 }  // namespace
 
@@ -18,8 +19,22 @@ const SpanFastForms* spanFast256Rows(size_t* count)
     *count = SpanRows::COUNT;
     return kFast256.rows;
 }
+
+// The packed loops of the perspective rows; their driver lives in
+// SpanFast128.cpp, built without AVX2.
+const SpanBlockForms* spanBlocks256Rows(size_t* count)
+{
+    *count = SpanRows::COUNT;
+    return kBlocks256.rows;
+}
 #else
 const SpanFastForms* spanFast256Rows(size_t* count)
+{
+    *count = 0;
+    return nullptr;
+}
+
+const SpanBlockForms* spanBlocks256Rows(size_t* count)
 {
     *count = 0;
     return nullptr;

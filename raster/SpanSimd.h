@@ -131,11 +131,17 @@ struct Lanes256 {
 };
 #endif
 
-// The rows with a packed form: every one but the perspective rows (whose
-// driver divides per block) and the row that draws nothing.
+// The rows whose whole run is one packed loop: every one but the perspective
+// rows (whose driver divides per block and runs the packed loop in between,
+// SpanFast128.cpp) and the row that draws nothing.
 constexpr bool hasFastForm(const SpanRow& r)
 {
     return r.family != SpanFamily::TexPersp && r.operation != SpanOperation::Nothing;
+}
+
+constexpr bool hasBlockForm(const SpanRow& r)
+{
+    return r.family == SpanFamily::TexPersp && r.operation != SpanOperation::Nothing;
 }
 
 // The tiled coordinates travel packed with gaps between their fields (see
@@ -188,27 +194,31 @@ inline void spreadWeight(typename L::V w, typename L::V& lo, typename L::V& hi)
     hi = L::lanesHigh(both);
 }
 
+// Draws count pixels from where the run stands (u, v, du, dv in the fetch's
+// own form) and leaves it after them; the texels, palette, colour and the
+// intensity and alpha of the run's first pixel come from the argument block.
+// Tiled coordinates are not carried on: no driver continues a tiled run.
 template <class L, SpanFamily F, SpanCombine C, SpanOperation O, SpanFetch Fe, SpanDepth D, bool Z>
-void span(const SpanContext& ctx, const SpanArgs& args)
+void drawRun(const SpanContext& ctx, const SpanArgs& args, SpanPackedRun& r, int count)
 {
     using V = typename L::V;
     constexpr int N = L::N;
-    constexpr bool textured = F == SpanFamily::TexShade || F == SpanFamily::TexAffine || F == SpanFamily::TexColor;
+    constexpr bool textured = F == SpanFamily::TexShade || F == SpanFamily::TexAffine || F == SpanFamily::TexColor
+                              || F == SpanFamily::TexPersp;
     constexpr bool readsPalette = F == SpanFamily::Shade || F == SpanFamily::ShadeAlpha || F == SpanFamily::TexShade;
     constexpr bool bilinear = Fe == SpanFetch::Bilinear;
     constexpr bool writesDepth = Z && D == SpanDepth::Writes;
 
-    // 20.12 for bilinear: the four lowest bits of start and step dropped.
-    const uint32_t u0 = static_cast<uint32_t>(bilinear ? args.u >> 4 : args.u);
-    const uint32_t v0 = static_cast<uint32_t>(bilinear ? args.v >> 4 : args.v);
-    const uint32_t du = static_cast<uint32_t>(bilinear ? args.du >> 4 : args.du);
-    const uint32_t dv = static_cast<uint32_t>(bilinear ? args.dv >> 4 : args.dv);
-    const uint32_t dz = static_cast<uint32_t>(args.dz);
+    const uint32_t u0 = r.u;
+    const uint32_t v0 = r.v;
+    const uint32_t du = r.du;
+    const uint32_t dv = r.dv;
+    const uint32_t dz = r.dz;
     const uint32_t di = static_cast<uint32_t>(args.di);
     const uint32_t da = static_cast<uint32_t>(args.da);
     constexpr uint32_t n = static_cast<uint32_t>(N);
 
-    V zs = L::ramp(args.z, dz);
+    V zs = L::ramp(r.z, dz);
     V is = L::ramp(static_cast<uint32_t>(args.i), di);
     V as = L::ramp(static_cast<uint32_t>(args.a), da);
     V us = L::ramp(u0, du);
@@ -223,10 +233,10 @@ void span(const SpanContext& ctx, const SpanArgs& args)
     if constexpr (Fe == SpanFetch::Tiled) {
         // The first N pixels' coordinates stepped one by one as the portable
         // loop steps them, then N at a time.
-        uint32_t pu = SpanPixel::packTiledU(args.u);
-        uint32_t pv = SpanPixel::packTiledV(args.v);
-        const uint32_t su = SpanPixel::packTiledStepU(args.du);
-        const uint32_t sv = SpanPixel::packTiledStepV(args.dv);
+        uint32_t pu = u0;
+        uint32_t pv = v0;
+        const uint32_t su = du;
+        const uint32_t sv = dv;
         uint32_t lanesU[N];
         uint32_t lanesV[N];
         for (int k = 0; k < N; ++k) {
@@ -388,9 +398,9 @@ void span(const SpanContext& ctx, const SpanArgs& args)
         advance();
     };
 
-    uint32_t* dst = args.dst;
-    uint32_t* zbuf = args.zbuf;
-    int left = args.count;
+    uint32_t* dst = r.dst;
+    uint32_t* zbuf = r.zbuf;
+    int left = count;
     for (; left >= N; left -= N) {
         step(dst, zbuf);
         dst += N;
@@ -415,6 +425,40 @@ void span(const SpanContext& ctx, const SpanArgs& args)
                 zbuf[k] = depths[k];
         }
     }
+    const uint32_t drawn = static_cast<uint32_t>(count);
+    r.dst += count;
+    if constexpr (Z)
+        r.zbuf += count;
+    r.z += drawn * dz;
+    if constexpr (Fe != SpanFetch::Tiled) {
+        r.u += drawn * du;
+        r.v += drawn * dv;
+    }
+}
+
+// A whole run of a row that has no perspective driver.
+template <class L, SpanFamily F, SpanCombine C, SpanOperation O, SpanFetch Fe, SpanDepth D, bool Z>
+void span(const SpanContext& ctx, const SpanArgs& args)
+{
+    SpanPackedRun r{args.dst, args.zbuf, args.z, static_cast<uint32_t>(args.dz), 0, 0, 0, 0};
+    if constexpr (Fe == SpanFetch::Bilinear) {
+        // 20.12: the four lowest bits of start and step dropped.
+        r.u = static_cast<uint32_t>(args.u >> 4);
+        r.v = static_cast<uint32_t>(args.v >> 4);
+        r.du = static_cast<uint32_t>(args.du >> 4);
+        r.dv = static_cast<uint32_t>(args.dv >> 4);
+    } else if constexpr (Fe == SpanFetch::Tiled) {
+        r.u = SpanPixel::packTiledU(args.u);
+        r.v = SpanPixel::packTiledV(args.v);
+        r.du = SpanPixel::packTiledStepU(args.du);
+        r.dv = SpanPixel::packTiledStepV(args.dv);
+    } else {
+        r.u = static_cast<uint32_t>(args.u);
+        r.v = static_cast<uint32_t>(args.v);
+        r.du = static_cast<uint32_t>(args.du);
+        r.dv = static_cast<uint32_t>(args.dv);
+    }
+    drawRun<L, F, C, O, Fe, D, Z>(ctx, args, r, args.count);
 }
 
 template <class L, size_t K>
@@ -437,6 +481,27 @@ template <class L, size_t... K>
 constexpr FastRows fastRows(std::index_sequence<K...>)
 {
     return {{fastRow<L, K>()...}};
+}
+
+template <class L, size_t K>
+constexpr SpanBlockForms blockRow()
+{
+    constexpr SpanRow R = SpanRows::ROWS[K];
+    if constexpr (hasBlockForm(R))
+        return {&drawRun<L, R.family, R.combine, R.operation, R.fetch, R.depth, false>,
+                &drawRun<L, R.family, R.combine, R.operation, R.fetch, R.depth, true>};
+    else
+        return {nullptr, nullptr};
+}
+
+struct BlockRows {
+    SpanBlockForms rows[SpanRows::COUNT];
+};
+
+template <class L, size_t... K>
+constexpr BlockRows blockRows(std::index_sequence<K...>)
+{
+    return {{blockRow<L, K>()...}};
 }
 
 }  // namespace SpanSimd

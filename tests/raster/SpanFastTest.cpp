@@ -93,8 +93,8 @@ TEST(SpanFast, EveryFastFormMatchesItsPortableRoutineOnEveryLength)
 }
 
 // The routines of a Gouraud and a bilinear-textured Gouraud scene, and the
-// flat ones, have a packed form at both widths; every fetch and every depth
-// mode is among them; only the perspective rows keep to the portable loop.
+// flat ones, have a packed form at both widths; so has every other row that
+// draws, every fetch and every depth mode among them.
 TEST(SpanFast, TheMostDrawnFamiliesHaveFastForms)
 {
     const char* names[] = {"spanShadeCopy", "spanShadeHalf", "spanShadeBlend", "spanShadeAdd", "spanShadeSub",
@@ -103,7 +103,8 @@ TEST(SpanFast, TheMostDrawnFamiliesHaveFastForms)
                            "spanTexShadeMinusBlendBilinear", "spanTexShadeMinusAddBilinear",
                            "spanTexShadeRevMinusAddBilinear", "spanTexShadeMinusSubBilinear",
                            "spanTexShadeMinusCopy", "spanTexAffineCopy", "spanTexColorMaskCopy",
-                           "spanTexShadeMinusCopyTiled", "spanShadeAddAlpha", "spanTexShadeAlphaMapBilinear"};
+                           "spanTexShadeMinusCopyTiled", "spanShadeAddAlpha", "spanTexShadeAlphaMapBilinear",
+                           "spanTexPerspCopyBilinear"};
     const std::span<const SpanEntry> table = spanTable();
     std::vector<Width> widths = {{"128-bit", spanFast128()}, {"256-bit", spanFast256()}};
 #if defined(__x86_64__)
@@ -130,7 +131,7 @@ TEST(SpanFast, TheMostDrawnFamiliesHaveFastForms)
     EXPECT_EQ(fetches, (std::set<SpanFetch>{SpanFetch::NoTexture, SpanFetch::Nearest, SpanFetch::Bilinear,
                                             SpanFetch::Tiled}));
     for (size_t k = 0; k < table.size(); ++k) {
-        const bool drawing = table[k].family != SpanFamily::TexPersp && table[k].operation != SpanOperation::Nothing;
+        const bool drawing = table[k].operation != SpanOperation::Nothing;
         EXPECT_EQ(spanFast128()[k].span != nullptr, drawing) << table[k].name;
         EXPECT_EQ(spanFast256()[k].span != nullptr, drawing) << table[k].name;
     }
