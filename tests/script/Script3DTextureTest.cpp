@@ -45,6 +45,19 @@ K3xTriObject quad(const std::string& name, uint16_t material, float x0, float y0
     return o;
 }
 
+// A screen rectangle whose top edge lies at depth 200 and its lower edge at
+// depth 100: a plane leaning back, since its 1/z is linear on the screen.
+// The texture's middle row (v = 0.5) lies halfway between the two edges in
+// the scene, at depth 150, which projects to y = 128 - ((128 - top) x 200 +
+// (128 - bottom) x 100) / 300: a third of the way down, not half.
+K3xTriObject leaningQuad(const std::string& name, uint16_t material, float x0, float y0, float x1, float y1)
+{
+    K3xTriObject o = quad(name, material, x0, y0, x1, y1);
+    o.vertices = {worldOf(x0, y0, 200.0f), worldOf(x0, y1, 100.0f), worldOf(x1, y1, 100.0f),
+                  worldOf(x1, y0, 200.0f)};
+    return o;
+}
+
 // Shading by the diffuse colour alone at full opacity: the palette entry of
 // intensity index n is 255 x cos((255 - n) x pi / 512), truncated, grey.
 K3xMaterial texturedMaterial(const std::string& name, int32_t mode, const std::string& texture, int32_t combine,
@@ -85,6 +98,8 @@ K3xLight halfLight()
 // Texels, top row first.
 const std::vector<uint32_t> BMP_TEXELS{0xFF0000, 0x00FF00, 0x0000FF, 0x808080};
 const std::vector<uint32_t> TGA_TEXELS{0xC0C0C0, 0x4080C0, 0xFF00FF, 0x20F040};
+// Top row white, lower row red.
+const std::vector<uint32_t> ROW_TEXELS{0xFFFFFF, 0xFFFFFF, 0xFF0000, 0xFF0000};
 // Left column black, right column white.
 const std::vector<uint32_t> STRIPE_TEXELS{0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF};
 
@@ -96,6 +111,7 @@ struct TexturedShow {
         bmp = files.write("checker.bmp", testdata::makeBmp24(2, 2, BMP_TEXELS));
         tga = files.write("checker.tga", testdata::makeTga24(2, 2, TGA_TEXELS, false));
         stripes = files.write("stripes.bmp", testdata::makeBmp24(2, 2, STRIPE_TEXELS));
+        rows = files.write("rows.bmp", testdata::makeBmp24(2, 2, ROW_TEXELS));
         testdata::AviContent video;
         video.width = 8;
         video.height = 8;
@@ -126,7 +142,7 @@ struct TexturedShow {
     }
     std::string real(const std::string& placeholder) const
     {
-        return placeholder == "BMP" ? bmp : placeholder == "TGA" ? tga : placeholder == "STRIPES" ? stripes
+        return placeholder == "BMP" ? bmp : placeholder == "TGA" ? tga : placeholder == "STRIPES" ? stripes : placeholder == "ROWS" ? rows
                : placeholder == "AVI"                                 ? avi
                                                                       : placeholder;
     }
@@ -134,7 +150,7 @@ struct TexturedShow {
     uint32_t colour(int x, int y) const { return show->output.getPixels()[y * 512 + x] & 0x00FFFFFFu; }
 
     ScratchFolder files;
-    std::string bmp, tga, stripes, avi, path;
+    std::string bmp, tga, stripes, rows, avi, path;
     std::unique_ptr<LoadedScript> show;
 };
 
@@ -163,6 +179,10 @@ uint32_t plus(uint32_t t, uint32_t k)
 // middle of its texel's square.
 constexpr float TOP = 40.0f, BOTTOM = 104.0f;
 constexpr float BMP_LEFT = 40.0f, TGA_LEFT = 140.0f, AVI_LEFT = 240.0f, PERSP_LEFT = 340.0f;
+
+// The wire frame's corners lie on pixel middles: each edge falls halfway
+// between two columns (or rows).
+constexpr float WIRE_LEFT = 430.5f, WIRE_TOP = 150.5f, WIRE_RIGHT = 490.5f, WIRE_BOTTOM = 230.5f;
 
 K3xScene texturedScene()
 {
@@ -195,6 +215,19 @@ K3xScene texturedScene()
     layer.depthTest = 0;
     sprites.subMaterials[0].sprites = layer;
     s.materials.push_back(sprites);
+    // Leaning faces: perspective (6) and affine (7), nearest.
+    s.materials.push_back(texturedMaterial("leaning persp", 201, "ROWS", 0));
+    s.materials.push_back(texturedMaterial("leaning affine", 200, "ROWS", 0));
+    // Edges only, added in green on the black background.
+    K3xMaterial wire;
+    wire.name = "wire";
+    wire.subMaterials[0].polygons->drawn = 0;
+    K3xLineLayer lines;
+    lines.blend = 1;
+    lines.lit = 0;
+    lines.colour = 0x0000FF00;
+    wire.subMaterials[0].lines = lines;
+    s.materials.push_back(wire);
 
     s.triObjects = {quad("bmp", 0, BMP_LEFT, TOP, BMP_LEFT + 64.0f, BOTTOM),
                     quad("tga", 1, TGA_LEFT, TOP, TGA_LEFT + 64.0f, BOTTOM),
@@ -207,6 +240,9 @@ K3xScene texturedScene()
     points.uvs.clear();
     points.lightNames.clear();
     s.triObjects.push_back(points);
+    s.triObjects.push_back(leaningQuad("leaning persp", 6, 420.0f, 20.0f, 500.0f, 100.0f));
+    s.triObjects.push_back(leaningQuad("leaning affine", 7, 180.0f, 140.0f, 260.0f, 220.0f));
+    s.triObjects.push_back(quad("wire", 8, WIRE_LEFT, WIRE_TOP, WIRE_RIGHT, WIRE_BOTTOM));
     return s;
 }
 
@@ -223,7 +259,7 @@ TEST(Script3DTexture, QuadsShowTheirTexelsShadedByTheLight)
     S3DScene::resetRunWarnings();
     TexturedShow p(texturedScene());
     ASSERT_NE(p.scene(), nullptr);
-    ASSERT_EQ(p.scene()->getNbTriObject(), 6);
+    ASSERT_EQ(p.scene()->getNbTriObject(), 9);
     p.show->renderAt(0);
 
     struct Case {
@@ -330,4 +366,69 @@ TEST(Script3DTexture, SpritesShowTheFrameOfTheSceneTime)
         EXPECT_EQ(p.colour(static_cast<int>(AVI_LEFT) + 16, static_cast<int>(TOP) + 16), plus(frameColour(0), SHADE));
         EXPECT_EQ(sink.count(), 0u) << sink.texts()[0];
     }
+}
+
+TEST(Script3DTexture, APerspectiveFaceBendsItsTextureWhereAnAffineOneDoesNot)
+{
+    RecordingSink sink;
+    TexturedShow p(texturedScene());
+    p.show->renderAt(0);
+    struct Case {
+        const char* what;
+        int left, top, bottom;
+        int middle;  // the row where the texture turns from white to red
+    };
+    // Perspective: 128 - (108 x 200 + 28 x 100) / 300 = 46.67 for the face
+    // from row 20 to 100, where an affine map would turn at row 60. Affine:
+    // each triangle maps v linearly on the screen, from 1 on the top edge
+    // to 0 on the lower one: row 180 for the face from 140 to 220 (46.67
+    // rows further down, 166.67, were it perspective).
+    const Case cases[] = {{"perspective", 420, 20, 100, 47}, {"affine", 180, 140, 220, 180}};
+    for (const Case& c : cases) {
+        for (int x = c.left + 4; x < c.left + 77; x += 3) {
+            for (int y = c.top + 2; y < c.bottom - 2; ++y) {
+                if (y >= c.middle - 2 && y <= c.middle + 1)
+                    continue;
+                EXPECT_EQ(p.colour(x, y), y < c.middle ? 0xFFFFFFu : 0xFF0000u)
+                    << c.what << " at " << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_EQ(sink.count(), 0u) << sink.texts()[0];
+}
+
+TEST(Script3DTexture, AWireFrameDrawsItsEdgesWhereTheyProject)
+{
+    RecordingSink sink;
+    TexturedShow p(texturedScene());
+    p.show->renderAt(0);
+    // The left and right edges run down the middle of the pixel row
+    // between columns 430 and 431 (490 and 491): an edge halfway across
+    // splits its weight 127 / 128, added in green, (255 x w) >> 8: 126 and
+    // 127 (the corners passed through the camera in single precision, so
+    // one step either way). The top and lower edges do the same between
+    // rows 150 and 151 (230 and 231).
+    auto green = [&](int x, int y) { return static_cast<int>((p.colour(x, y) >> 8) & 0xFF); };
+    for (int y = 160; y < 222; ++y) {
+        for (int x : {430, 490}) {
+            EXPECT_NEAR(green(x, y), 126, 1) << x << ", " << y;
+            EXPECT_NEAR(green(x + 1, y), 127, 1) << x + 1 << ", " << y;
+            EXPECT_EQ(p.colour(x - 1, y), 0u) << x - 1 << ", " << y;
+            EXPECT_EQ(p.colour(x + 2, y), 0u) << x + 2 << ", " << y;
+            EXPECT_EQ(p.colour(x, y) & 0xFF00FFu, 0u);
+        }
+    }
+    for (int x = 440; x < 482; ++x) {
+        for (int y : {150, 230}) {
+            EXPECT_NEAR(green(x, y), 126, 1) << x << ", " << y;
+            EXPECT_NEAR(green(x, y + 1), 127, 1) << x << ", " << y + 1;
+            EXPECT_EQ(p.colour(x, y - 1), 0u) << x << ", " << y - 1;
+            EXPECT_EQ(p.colour(x, y + 2), 0u) << x << ", " << y + 2;
+        }
+    }
+    // Inside, away from the edges and from the diagonal the two faces
+    // share (from the top left corner to the lower right one).
+    EXPECT_EQ(p.colour(445, 215), 0u);
+    EXPECT_EQ(p.colour(480, 160), 0u);
+    EXPECT_EQ(sink.count(), 0u) << sink.texts()[0];
 }
