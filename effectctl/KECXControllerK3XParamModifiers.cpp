@@ -116,7 +116,9 @@ void KECXControllerK3XParamModifierGizmo::bind(const KECXParamRecord* record, S3
     const StringC name = keyWord(1);
     const StringC indexWord = keyWord(2);
     const int index = readIndex(indexWord);
-    S3DModifier* found = index >= 0 ? scene->findModifierGizmo(name, index) : nullptr;
+    // The scene takes the index modulo the object's modifier count, a
+    // negative one counting from the end.
+    S3DModifier* found = scene->findModifierGizmo(name, index);
 #ifdef KECX_HAS_MODIFIERS
     // Only a deformer built on a gizmo has the fields written here.
     m_pTarget = as<S3DModifierGizmo>(found);

@@ -352,9 +352,9 @@ void KECXControllerK3XParamMaterial::bind(const KECXParamRecord* record, S3DScen
     const StringC name = keyWord(1);
     const StringC indexWord = keyWord(2);
     const int index = readIndex(indexWord);
-    // The scene takes the index modulo the material's sub-material count;
-    // a negative one would land before the array, so it names nothing.
-    m_pTarget = index >= 0 ? scene->findSubMaterial(name, index) : nullptr;
+    // The scene takes the index modulo the material's sub-material count,
+    // a negative one counting from the end.
+    m_pTarget = scene->findSubMaterial(name, index);
     if (!m_pTarget) {
         warning(("can't find material name: " + textOf(name) + ", idx: " + textOf(indexWord)).c_str());
         return;

@@ -419,17 +419,19 @@ TEST(KECXControllerK3X, IndexWordsAreReadAsDecimalIntegers)
     EXPECT_EQ(KECXControllerK3XParam::readIndex(StringC()), 0);
 }
 
-TEST(KECXControllerK3X, NegativeIndicesNameNothing)
+TEST(KECXControllerK3X, IndicesGoToTheSceneAsWritten)
 {
-    // A negative index taken modulo a count stays negative: it is refused
-    // before any array could be indexed with it.
+    // The scene's lookups take the index modulo their counts, a negative one
+    // counting from the end; a scene without materials or deformers finds
+    // nothing and says so, then the binder.
     RecordingSink sink;
     SceneControl s({{"MTL Stone -1 POLYOPACITY", "1", 0}, {"MODIFIERGIZMO Obj -2 POSX", "1", 0}});
-    ASSERT_EQ(sink.count(), 2u);
-    EXPECT_EQ(sink.messages()[0].caption, "KECXControllerK3XParamMaterial");
-    EXPECT_EQ(sink.messages()[0].text, "can't find material name: Stone, idx: -1");
-    EXPECT_EQ(sink.messages()[1].caption, "KECXControllerK3XParamModifierGizmo");
-    EXPECT_EQ(sink.messages()[1].text, "can't find modifierGizmo name: Obj, idx: -2");
+    EXPECT_EQ(sink.texts(), (std::vector<std::string>{"Can't find material idx -1, called Stone",
+                                                      "can't find material name: Stone, idx: -1",
+                                                      "Can't find modifier gizmo, object Obj",
+                                                      "can't find modifierGizmo name: Obj, idx: -2"}));
+    EXPECT_EQ(sink.messages()[1].caption, "KECXControllerK3XParamMaterial");
+    EXPECT_EQ(sink.messages()[3].caption, "KECXControllerK3XParamModifierGizmo");
     EXPECT_FALSE(s.binder(0)->hasSetter());
     EXPECT_FALSE(s.binder(1)->hasSetter());
 }
