@@ -2,8 +2,13 @@
 // an order where every parent comes before its children.
 #include "scene3d/S3DScene.h"
 
+#include "scene3d/S3DLight.h"
+#include "scene3d/S3DModifier.h"
+#include "scene3d/S3DModifierMorph.h"
+#include "scene3d/S3DModifierSkin.h"
 #include "scene3d/S3DSceneParts.h"
 #include "scene3d/S3DShape.h"
+#include "scene3d/S3DTriObject.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,11 +19,127 @@
 
 void S3DScene::link()
 {
-    // Skins and morphs, world-space modifiers, lights, materials and plane
-    // objects are bound here, before the hierarchy, as their classes arrive.
+    linkSkinsAndMorphs();
+    resolveWSModifiers();
+    resolveLights();
+    bindMaterials();
+    resolvePlaneObjects();
     buildHierarchyOrder();
-    // Then bones and morph targets are hidden, tri-objects and shapes build
-    // their draw lists and the scene-wide sorted lists are gathered.
+    hideBonesAndTargets();
+    for (int i = 0; i < m_nbTriObject; ++i)
+        m_pTriObject[i].registerDrawItems(*m_pDrawManager);
+    // The shapes are set up here once their kinds are built in.
+    buildSortList();
+}
+
+void S3DScene::linkSkinsAndMorphs()
+{
+    // Shapes' skins and morphs join here with the shape kinds.
+    for (int i = 0; i < m_nbTriObject; ++i) {
+        S3DTriObject& object = m_pTriObject[i];
+        for (int m = 0; m < object.m_nbModifier; ++m) {
+            S3DModifier* modifier = object.m_ppModifier[m];
+            if (!modifier)
+                continue;
+            if (modifier->getType() == S3DModifier::TYPE_SKIN) {
+                auto* skin = static_cast<S3DModifierSkin*>(modifier);
+                for (int b = 0; b < skin->getNbBone(); ++b) {
+                    if (S3DElement* bone = findNode(skin->getBoneName(b)))
+                        skin->setBoneMatrix(b, &bone->m_node.getStoredMatrix());
+                    else
+                        warning("cant find bone");
+                }
+                skin->setMeshMatrix(&object.m_node.getStoredMatrix());
+            } else if (modifier->getType() == S3DModifier::TYPE_MORPH) {
+                auto* morph = static_cast<S3DModifierMorph*>(modifier);
+                for (int t = 0; t < morph->getNbTarget(); ++t) {
+                    S3DElement* found = findNode(morph->getTargetName(t));
+                    // A target that is no tri-object binds nothing: its
+                    // vertices would not be what the morph reads.
+                    S3DTriObject* target = nullptr;
+                    for (int k = 0; k < m_nbTriObject && found; ++k)
+                        if (found == &m_pTriObject[k])
+                            target = &m_pTriObject[k];
+                    if (target)
+                        morph->setTargetVertex(t, target->m_pVertex, target->m_nbVertex);
+                    else if (!found)
+                        warning("cant find morph target");
+                }
+            }
+        }
+    }
+}
+
+void S3DScene::resolveWSModifiers()
+{
+    if (m_nbWSModifier == 0)
+        return;
+    for (int i = 0; i < m_nbTriObject; ++i) {
+        S3DTriObject& object = m_pTriObject[i];
+        for (int k = 0; k < object.m_nbWSBinding; ++k)
+            object.m_ppWSModifier[k] = findWSModifier(object.m_pWSName[k]);
+    }
+}
+
+void S3DScene::hideBonesAndTargets()
+{
+    auto hide = [this](const StringC& name) {
+        S3DElement* found = findNode(name);
+        for (int k = 0; k < m_nbTriObject && found; ++k)
+            if (found == &m_pTriObject[k])
+                m_pTriObject[k].m_bRender = 0;
+    };
+    for (int i = 0; i < m_nbTriObject; ++i) {
+        S3DTriObject& object = m_pTriObject[i];
+        for (int m = 0; m < object.m_nbModifier; ++m) {
+            S3DModifier* modifier = object.m_ppModifier[m];
+            if (!modifier)
+                continue;
+            if (modifier->getType() == S3DModifier::TYPE_SKIN) {
+                auto* skin = static_cast<S3DModifierSkin*>(modifier);
+                for (int b = 0; b < skin->getNbBone(); ++b)
+                    hide(skin->getBoneName(b));
+            } else if (modifier->getType() == S3DModifier::TYPE_MORPH) {
+                auto* morph = static_cast<S3DModifierMorph*>(modifier);
+                for (int t = 0; t < morph->getNbTarget(); ++t)
+                    hide(morph->getTargetName(t));
+            }
+        }
+    }
+}
+
+void S3DScene::resolveLights()
+{
+    if (m_nbLight == 0)
+        return;
+    for (int i = 0; i < m_nbTriObject; ++i) {
+        S3DTriObject& object = m_pTriObject[i];
+        for (int k = 0; k < object.m_nbLight; ++k)
+            object.m_ppLight[k] = findLight(object.m_pLightName[k]);
+        for (int c = 0; c < object.m_nbObjectChannel; ++c) {
+            S3DVertexChannelObject& channel = object.m_pObjectChannel[c];
+            for (int k = 0; k < channel.m_nbLight; ++k)
+                channel.m_ppLight[k] = findLight(channel.m_pLightName[k]);
+        }
+    }
+}
+
+void S3DScene::bindMaterials()
+{
+    for (int i = 0; i < m_nbTriObject; ++i)
+        m_pTriObject[i].m_pMaterial = getMaterial(m_pTriObject[i].m_materialId);
+}
+
+void S3DScene::resolvePlaneObjects()
+{
+    for (int i = 0; i < m_nbTriObject; ++i)
+        for (S3DPlaneRecord& record : m_pTriObject[i].m_plane) {
+            if (!record.m_bEnabled)
+                continue;
+            record.m_pObject = findTriObject(record.m_name);
+            if (record.m_pObject)
+                record.m_pObject->m_bRender = 0;
+        }
 }
 
 void S3DScene::buildHierarchyOrder()
@@ -37,11 +158,17 @@ void S3DScene::buildHierarchyOrder()
         if (const char* name = element.m_name.getName())
             byName.emplace(name, &element);
     };
+    for (int i = 0; i < m_nbTriObject; ++i)
+        add(m_pTriObject[i]);
     for (int i = 0; i < m_nbDummy; ++i)
         add(m_pDummy[i]);
     for (int i = 0; i < m_nbShape; ++i)
         if (m_pShape[i])
             add(m_pShape[i]->m_element);
+    for (int i = 0; i < m_nbLight; ++i)
+        add(m_pLight[i]);
+    for (int i = 0; i < m_nbWSModifier; ++i)
+        add(m_pWSModifier[i]);
     for (int i = 0; i < m_nbCamera; ++i) {
         add(cameraEye(m_pCamera[i]));
         add(cameraTarget(m_pCamera[i]));
@@ -56,12 +183,21 @@ void S3DScene::buildHierarchyOrder()
         if (found != byName.end())
             element.m_pParent = found->second;
     });
+    for (int i = 0; i < m_nbTriObject; ++i)
+        if (m_pTriObject[i].m_pParent)
+            candidates.push_back(&m_pTriObject[i]);
     for (int i = 0; i < m_nbDummy; ++i)
         if (m_pDummy[i].m_pParent)
             candidates.push_back(&m_pDummy[i]);
     for (int i = 0; i < m_nbShape; ++i)
         if (m_pShape[i] && m_pShape[i]->m_element.m_pParent)
             candidates.push_back(&m_pShape[i]->m_element);
+    for (int i = 0; i < m_nbWSModifier; ++i)
+        if (m_pWSModifier[i].m_pParent)
+            candidates.push_back(&m_pWSModifier[i]);
+    for (int i = 0; i < m_nbLight; ++i)
+        if (m_pLight[i].m_pParent)
+            candidates.push_back(&m_pLight[i]);
     for (int i = 0; i < m_nbCamera; ++i) {
         if (cameraEye(m_pCamera[i]).m_pParent)
             candidates.push_back(&cameraEye(m_pCamera[i]));

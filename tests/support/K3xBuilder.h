@@ -94,6 +94,14 @@ struct K3xLight {
     int32_t type = 0;
     float falloff = 0.8f;
     float hotspot = 0.6f;
+    // Chunk 200, written when any is set: 201 intensity, 202 colour, 203
+    // near, 204 far, 205 falloff, 206 hotspot.
+    std::optional<K3xFloatTrack> intensityTrack;
+    std::optional<K3xPointTrack> colourTrack;
+    std::optional<K3xFloatTrack> nearTrack;
+    std::optional<K3xFloatTrack> farTrack;
+    std::optional<K3xFloatTrack> falloffTrack;
+    std::optional<K3xFloatTrack> hotspotTrack;
 };
 
 // A texture map (polygon ids 22 and 23, opacity map 5): parameters in child
@@ -159,6 +167,13 @@ struct K3xMaterial {
     int32_t storedCount = -1;
 };
 
+// A channel-reference record: 1 enabled, 2 invert, 3 channel name.
+struct K3xChannelRef {
+    int32_t enabled = 1;
+    int32_t invert = 0;
+    std::string name = "NULL";
+};
+
 struct K3xTriObject {
     K3xNode node = k3xNode("object");
     uint16_t materialId = 0;
@@ -176,7 +191,12 @@ struct K3xTriObject {
     // 2021 and light names 2031.
     std::vector<std::pair<uint8_t, std::function<void(ChunkBuilder&)>>> modifiers;
     std::vector<std::string> stack;
+    // Chunk 2013 of the stack entry of the same index, when given.
+    std::vector<std::optional<K3xChannelRef>> stackWeights;
     std::vector<std::string> wsBindings;
+    // Chunk 2070: the vertex-opacity (2071), line (2072) and sprite (2073)
+    // references; the chunk is written when any is set.
+    std::optional<K3xChannelRef> opacityRef, lineRef, spriteRef;
     std::vector<std::string> lightNames;
     // Plane records 2200 to 2202: enabled, object name.
     std::vector<std::pair<int32_t, std::string>> planes;
@@ -331,6 +351,22 @@ inline void light(ChunkBuilder& b, const K3xLight& l)
     b.begin(106).f32(l.falloff).end();
     b.begin(107).f32(l.hotspot).end();
     b.end();
+    if (l.intensityTrack || l.colourTrack || l.nearTrack || l.farTrack || l.falloffTrack || l.hotspotTrack) {
+        b.begin(200);
+        if (l.intensityTrack)
+            floatTrack(b, 201, *l.intensityTrack);
+        if (l.colourTrack)
+            pointTrack(b, 202, *l.colourTrack);
+        if (l.nearTrack)
+            floatTrack(b, 203, *l.nearTrack);
+        if (l.farTrack)
+            floatTrack(b, 204, *l.farTrack);
+        if (l.falloffTrack)
+            floatTrack(b, 205, *l.falloffTrack);
+        if (l.hotspotTrack)
+            floatTrack(b, 206, *l.hotspotTrack);
+        b.end();
+    }
     b.end();
 }
 
@@ -446,6 +482,15 @@ inline void material(ChunkBuilder& b, const K3xMaterial& m)
     b.end();
 }
 
+inline void channelRef(ChunkBuilder& b, uint16_t id, const K3xChannelRef& r)
+{
+    b.begin(id);
+    b.begin(1).i32(r.enabled).end();
+    b.begin(2).i32(r.invert).end();
+    b.begin(3).str(r.name).end();
+    b.end();
+}
+
 inline void mesh(ChunkBuilder& b, const std::vector<K3xVec3>& vertices)
 {
     b.begin(502).u16(uint16_t(vertices.size()));
@@ -510,8 +555,22 @@ inline void triObject(ChunkBuilder& b, const K3xTriObject& t)
     }
     if (!t.stack.empty()) {
         b.begin(2010).u16(uint16_t(t.stack.size()));
-        for (const std::string& name : t.stack)
-            b.begin(2011).begin(2012).str(name).end().end();
+        for (size_t i = 0; i < t.stack.size(); ++i) {
+            b.begin(2011).begin(2012).str(t.stack[i]).end();
+            if (i < t.stackWeights.size() && t.stackWeights[i])
+                k3x::channelRef(b, 2013, *t.stackWeights[i]);
+            b.end();
+        }
+        b.end();
+    }
+    if (t.opacityRef || t.lineRef || t.spriteRef) {
+        b.begin(2070);
+        if (t.opacityRef)
+            k3x::channelRef(b, 2071, *t.opacityRef);
+        if (t.lineRef)
+            k3x::channelRef(b, 2072, *t.lineRef);
+        if (t.spriteRef)
+            k3x::channelRef(b, 2073, *t.spriteRef);
         b.end();
     }
     if (!t.wsBindings.empty()) {
