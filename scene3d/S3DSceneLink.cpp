@@ -28,7 +28,12 @@ void S3DScene::link()
     hideBonesAndTargets();
     for (int i = 0; i < m_nbTriObject; ++i)
         m_pTriObject[i].registerDrawItems(*m_pDrawManager);
-    // The shapes are set up here once their kinds are built in.
+    for (int i = 0; i < m_nbShape; ++i) {
+        if (!m_pShape[i])
+            continue;
+        m_pShape[i]->m_pMaterial = getMaterial(m_pShape[i]->m_materialId);
+        m_pShape[i]->setup(*m_pDrawManager);
+    }
     buildSortList();
 }
 
@@ -121,6 +126,13 @@ void S3DScene::resolveLights()
             for (int k = 0; k < channel.m_nbLight; ++k)
                 channel.m_ppLight[k] = findLight(channel.m_pLightName[k]);
         }
+    }
+    for (int i = 0; i < m_nbShape; ++i) {
+        if (!m_pShape[i])
+            continue;
+        S3DShape& shape = *m_pShape[i];
+        for (int k = 0; k < shape.m_nbLight; ++k)
+            shape.m_ppLight[k] = findLight(shape.m_pLightName[k]);
     }
 }
 
