@@ -532,7 +532,15 @@ TEST(KECXControllerK3X, AFrameOfTheControllerAllocatesNothing)
                     {"NODE Box01 ROTZ", "0.1", 1},
                     {"CAMERA Camera01 FOV", "0.1", 2},
                     {"SCENE MAINANIM", "1", 1},
-                    {"NODE Tracked MAINANIM", "1", 1}});
+                    {"NODE Tracked MAINANIM", "1", 1},
+                    {"MTL Stone 0 LINEOPACITY", "0.5", 0},
+                    {"MTL Stone 1 POLYPALETTESPEPARAM", "1", 1},
+                    {"LIGHT Omni01 INTENSITY", "0.1", 1},
+                    {"MODIFIERGIZMO Obj 0 ROTX", "0.1", 1},
+                    {"MODIFIERNOISE Obj STRENGTH", "1", 0},
+                    {"TRIOBJECT Obj MODIFIERANIM", "1", 1},
+                    {"WSMODIFIER Wsm MAINANIM", "1", 1},
+                    {"SHAPE Stream SPEANIM", "1", 1}});
     s.frame(0.0f);
     if (!AllocationWatch::available())
         GTEST_SKIP() << "allocations are seen only under AddressSanitizer";
