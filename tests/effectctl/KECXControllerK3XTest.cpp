@@ -23,6 +23,7 @@
 #include "support/AllocationWatch.h"
 #include "support/ChunkBuilder.h"
 #include "support/K3xBuilder.h"
+#include "support/K3xModifiers.h"
 
 #include <gtest/gtest.h>
 
@@ -775,4 +776,47 @@ TEST(KECXControllerK3X, SpeAnimSetsTheTimeOfEveryParticle)
     }
     // A plain shape has no particles: its binder runs and changes nothing.
     EXPECT_TRUE(s.binder(1)->hasSetter());
+}
+
+TEST(KECXControllerK3X, AnimationKeysRunTheTracksOfObjectsAndDeformersAtTheirTime)
+{
+    // Obj's bend and the world-space bend Wsm get an angle track and a gizmo
+    // position track that both give the time itself, from -100 to 100.
+    K3xScene file = smallScene();
+    K3xAxisModifier bend;
+    bend.firstTrack = K3xFloatTrack{{{-100, -100.0f}, {100, 100.0f}}};
+    bend.gizmo.positionTrack = K3xPointTrack{{{-100, {-100, 0, 0}}, {100, {100, 0, 0}}}};
+    file.triObjects[0].modifiers[0] = {3, k3xBody(bend)};
+    file.wsModifiers[0].body = k3xBody(bend);
+    struct Case {
+        const char* key;
+        int mode;
+        float angle;      // the bend's angle after the frame
+        float positionX;  // its gizmo's x
+    };
+    // The scene runs at 4, then the key at T = combine(4, 10). A
+    // deformer's update runs its gizmo's tracks too.
+    const Case cases[] = {
+        {"TRIOBJECT Obj MODIFIERANIM", 1, 14.0f, 14.0f},
+        {"TRIOBJECT Obj MODIFIERANIM", 2, -6.0f, -6.0f},
+        // The gizmo's tracks alone.
+        {"MODIFIERGIZMO Obj 0 MAINANIM", 2, 4.0f, -6.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        RecordingSink sink;
+        SceneControl s({{c.key, "10", c.mode}}, file);
+        s.frame(4.0f);
+        auto* objBend = modifierOf<S3DModifierBend>(s, 3);
+        ASSERT_NE(objBend, nullptr);
+        EXPECT_NEAR(objBend->m_first, c.angle, 1e-4f);
+        EXPECT_NEAR(objBend->m_position.x, c.positionX, 1e-4f);
+        EXPECT_EQ(sink.count(), 0u) << sink.texts()[0];
+    }
+    // The world-space element's own modifier.
+    SceneControl ws({{"WSMODIFIER Wsm MODIFIERANIM", "10", 1}}, file);
+    ws.frame(4.0f);
+    auto* wsBend = dynamic_cast<S3DModifierBend*>(ws.scene.findModifier("Wsm", 3));
+    ASSERT_NE(wsBend, nullptr);
+    EXPECT_NEAR(wsBend->m_first, 14.0f, 1e-4f);
 }
