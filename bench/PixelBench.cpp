@@ -114,15 +114,25 @@ pixman_image_t* wrap(CImage32& image, pixman_format_code_t format)
     return pixman_image_create_bits(format, kWidth, kHeight, image.getPixels(), kWidth * 4);
 }
 
-// op from a source (a8r8g8b8 or x8r8g8b8) with an optional constant mask of
-// the given opacity into an a8r8g8b8 destination.
+// What weights the source in a pixman composite: nothing, a constant mask of
+// the given opacity, or the alpha map as a component-alpha mask (each
+// channel of the map weights the same channel of the source, as our map
+// blits do).
+constexpr double kNoMask = -1.0;
+constexpr double kMapMask = -2.0;
+
+// op from a source (a8r8g8b8 or x8r8g8b8) with that mask into an a8r8g8b8
+// destination.
 void pixmanBench(benchmark::State& state, pixman_op_t op, pixman_format_code_t sourceFormat, double maskOpacity)
 {
     Frames& f = frames();
     PixmanImage source(wrap(f.source, sourceFormat));
     PixmanImage destination(wrap(f.destination, PIXMAN_a8r8g8b8));
     std::unique_ptr<PixmanImage> mask;
-    if (maskOpacity >= 0.0) {
+    if (maskOpacity == kMapMask) {
+        mask = std::make_unique<PixmanImage>(wrap(f.map, PIXMAN_a8r8g8b8));
+        pixman_image_set_component_alpha(mask->image, 1);
+    } else if (maskOpacity >= 0.0) {
         pixman_color_t colour = {0xFFFF, 0xFFFF, 0xFFFF, static_cast<uint16_t>(maskOpacity * 65535.0)};
         mask = std::make_unique<PixmanImage>(pixman_image_create_solid_fill(&colour));
     }
@@ -218,11 +228,16 @@ void rotationSpanBench(benchmark::State& state, const char* name, bool fast)
     finish(state);
 }
 
-// pixman's bilinear scaling transform over the same destination rectangle.
-void pixmanFrameZoom(benchmark::State& state)
+// pixman's bilinear scaling transform over the same destination rectangle,
+// on one of its own fast paths: an a8r8g8b8 source (outside it transparent,
+// as our zoom reads zeros past the picture) or an x8r8g8b8 one whose edges
+// are repeated (PAD). An x8r8g8b8 source without a repeat mode has none and
+// takes pixman's general path, several times slower.
+void pixmanFrameZoom(benchmark::State& state, pixman_format_code_t sourceFormat, pixman_repeat_t repeat)
 {
     Frames& f = frames();
-    PixmanImage source(wrap(f.source, PIXMAN_x8r8g8b8));
+    PixmanImage source(wrap(f.source, sourceFormat));
+    pixman_image_set_repeat(source.image, repeat);
     PixmanImage destination(pixman_image_create_bits(PIXMAN_a8r8g8b8, kScreenWidth, kScreenHeight,
                                                      screen().getPixels(), kScreenWidth * 4));
     pixman_transform_t transform;
@@ -335,15 +350,24 @@ void addPair(const std::string& label, const std::string& pixman,
 void registerAll()
 {
     add("memcpy", memcpyFrame);
-    add("pixman/ADD", [](benchmark::State& s) { pixmanBench(s, PIXMAN_OP_ADD, PIXMAN_a8r8g8b8, -1.0); });
+    add("pixman/ADD", [](benchmark::State& s) { pixmanBench(s, PIXMAN_OP_ADD, PIXMAN_a8r8g8b8, kNoMask); });
     add("pixman/ADD constant mask",
         [](benchmark::State& s) { pixmanBench(s, PIXMAN_OP_ADD, PIXMAN_a8r8g8b8, 0.3); });
-    add("pixman/SRC", [](benchmark::State& s) { pixmanBench(s, PIXMAN_OP_SRC, PIXMAN_a8r8g8b8, -1.0); });
-    add("pixman/OVER 8888 constant mask",
-        [](benchmark::State& s) { pixmanBench(s, PIXMAN_OP_OVER, PIXMAN_a8r8g8b8, 0.3); });
+    add("pixman/ADD component-alpha map",
+        [](benchmark::State& s) { pixmanBench(s, PIXMAN_OP_ADD, PIXMAN_a8r8g8b8, kMapMask); });
+    add("pixman/SRC", [](benchmark::State& s) { pixmanBench(s, PIXMAN_OP_SRC, PIXMAN_a8r8g8b8, kNoMask); });
+    // Our blends weight an opaque source by a constant: pixman's OVER from an
+    // x8r8g8b8 source through a solid mask is the same work.
     add("pixman/OVER x888 constant mask",
         [](benchmark::State& s) { pixmanBench(s, PIXMAN_OP_OVER, PIXMAN_x8r8g8b8, 0.3); });
-    add("pixman/bilinear zoom", pixmanFrameZoom);
+    add("pixman/OVER x888 mask 0.5",
+        [](benchmark::State& s) { pixmanBench(s, PIXMAN_OP_OVER, PIXMAN_x8r8g8b8, 0.5); });
+    add("pixman/OVER x888 component-alpha map",
+        [](benchmark::State& s) { pixmanBench(s, PIXMAN_OP_OVER, PIXMAN_x8r8g8b8, kMapMask); });
+    add("pixman/bilinear zoom 8888",
+        [](benchmark::State& s) { pixmanFrameZoom(s, PIXMAN_a8r8g8b8, PIXMAN_REPEAT_NONE); });
+    add("pixman/bilinear zoom x888 PAD",
+        [](benchmark::State& s) { pixmanFrameZoom(s, PIXMAN_x8r8g8b8, PIXMAN_REPEAT_PAD); });
 
     struct BlitCase {
         const char* name;
@@ -352,15 +376,16 @@ void registerAll()
     };
     const BlitCase blits[] = {
         {"blit", 1.0f, "pixman/SRC"},
-        {"blitTransDiv", 0.5f, "pixman/OVER 8888 constant mask"},
-        {"blitAlpha", 0.3f, "pixman/OVER 8888 constant mask"},
-        {"blitAlphaMap", 0.0f, "pixman/OVER 8888 constant mask"},
+        {"blitTransDiv", 0.5f, "pixman/OVER x888 mask 0.5"},
+        {"blitAlpha", 0.3f, "pixman/OVER x888 constant mask"},
+        {"blitAlphaMap", 0.0f, "pixman/OVER x888 component-alpha map"},
         {"blitTransAdd", 1.0f, "pixman/ADD"},
         {"blitAlphaTransAdd", 0.3f, "pixman/ADD constant mask"},
-        {"blitAlphaTransAddMap", 0.0f, "pixman/ADD constant mask"},
+        {"blitAlphaTransAddMap", 0.0f, "pixman/ADD component-alpha map"},
+        // pixman cannot subtract: its ADD is the nearest work.
         {"blitTransSub", 1.0f, "pixman/ADD"},
         {"blitAlphaTransSub", 0.3f, "pixman/ADD constant mask"},
-        {"blitAlphaTransSubMap", 0.0f, "pixman/ADD constant mask"},
+        {"blitAlphaTransSubMap", 0.0f, "pixman/ADD component-alpha map"},
     };
     for (const BlitCase& b : blits) {
         const char* name = b.name;
@@ -368,7 +393,10 @@ void registerAll()
         addPair(name, b.pixman, [name, alpha](benchmark::State& s, bool fast) { blitBench(s, name, fast, alpha); });
     }
 
-    addPair("frame zoom 640x480", "pixman/bilinear zoom", ourFrameZoom);
+    addPair("frame zoom 640x480", "pixman/bilinear zoom 8888", ourFrameZoom);
+    // The same two of ours against pixman's other fast path.
+    rows().push_back({"frame zoom 640x480", "ours/frame zoom 640x480", "reference/frame zoom 640x480",
+                      "pixman/bilinear zoom x888 PAD"});
     struct ZoomCase {
         const char* name;
         float alpha;

@@ -6,6 +6,7 @@
 // also an eight-pixel one, where the processor has 256-bit registers).
 #include "image2d/BlitTable.h"
 #include "image2d/PixelMath.h"
+#include "image2d/SimdLevel.h"
 #include "image2d/SimdPixel.h"
 
 #include <cstring>
@@ -195,19 +196,9 @@ void referenceLoop(uint32_t* d, const uint32_t* s, const uint32_t* m, size_t n, 
 
 #if PLAYER_BLIT_AVX2
 // The average, saturating add and subtract are bound by memory, which 256-bit
-// loads and stores reach sooner; used where the processor has them, as decided at
-// the first blit.
+// loads and stores reach sooner; used where the processor has them (SimdLevel.h).
 template <class Op>
 concept HasWideForm = requires(__m256i v) { Op::apply8(v, v); };
-
-bool hasWideRegisters()
-{
-    static const bool wide = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return wide;
-}
 
 // Sixteen pixels a step; returns how many were done.
 template <class Op>
@@ -244,7 +235,7 @@ void fastLoop(uint32_t* d, const uint32_t* s, const uint32_t* m, size_t n, uint3
     size_t i = 0;
 #if PLAYER_BLIT_AVX2
     if constexpr (HasWideForm<Op>) {
-        if (hasWideRegisters())
+        if (Simd::wideRegisters())
             i = wideLoop<Op>(d, s, n);
     }
 #endif

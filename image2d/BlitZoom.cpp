@@ -3,6 +3,7 @@
 // the destination in fixed point by one loop per operation and sampling.
 #include "image2d/ResampleOps.h"
 #include "image2d/ResampleSimd.h"
+#include "image2d/SimdLevel.h"
 #include "image2d/ZoomLoops.h"
 
 #include <algorithm>
@@ -159,15 +160,37 @@ template <class Op, class Fetch, bool ZTest>
 void zoomRowsPacked(const ZoomRun& k)
 {
     const ZoomRect& r = k.rect;
+    // Bilinear rows, the frame zoom of the 640x480 player among them, mix in
+    // 16-bit lanes, eight pixels a step where the processor has 256-bit
+    // registers and four otherwise.
+    constexpr bool rowForm = Fetch::bilinear && !ZTest;
+#if PLAYER_RESAMPLE_AVX2
+    const bool wide = rowForm && Simd::wideRegisters();
+#endif
     uint32_t v = static_cast<uint32_t>(r.v);
     for (int row = 0; row < r.ny; ++row, v += static_cast<uint32_t>(r.dv)) {
         int64_t y = r.ys + row;
         const uint32_t* zrow = nullptr;
         if constexpr (ZTest)
             zrow = k.zbuf + y * k.zStride + r.xs;
-        packedRow<Op, Fetch, false, ZTest>(k.src, k.map, k.stride, static_cast<uint32_t>(r.u), v,
-                                           static_cast<uint32_t>(r.du), 0, k.a, k.dst + y * k.dstStride + r.xs, r.nx,
-                                           zrow, k.z);
+        uint32_t* d = k.dst + y * k.dstStride + r.xs;
+        uint32_t u = static_cast<uint32_t>(r.u);
+        int done = 0;
+        if constexpr (rowForm) {
+#if PLAYER_RESAMPLE_AVX2
+            if (wide) {
+                done = Wide::bilinearZoomRow<Op>(k.src, k.map, k.stride, u, v, static_cast<uint32_t>(r.du), k.a, d,
+                                                  r.nx);
+                u += static_cast<uint32_t>(done) * static_cast<uint32_t>(r.du);
+            }
+#endif
+            const int four = Rows::bilinearZoomRow<Op>(k.src, k.map, k.stride, u, v, static_cast<uint32_t>(r.du),
+                                                       k.a, d + done, r.nx - done);
+            u += static_cast<uint32_t>(four) * static_cast<uint32_t>(r.du);
+            done += four;
+        }
+        packedRow<Op, Fetch, false, ZTest>(k.src, k.map, k.stride, u, v, static_cast<uint32_t>(r.du), 0, k.a,
+                                           d + done, r.nx - done, zrow ? zrow + done : nullptr, k.z);
     }
 }
 #endif

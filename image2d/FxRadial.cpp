@@ -5,6 +5,7 @@
 
 #include "core/Messages.h"
 #include "image2d/CImage32.h"
+#include "image2d/SimdLevel.h"
 #include "image2d/SimdPixel.h"
 
 #include <algorithm>
@@ -253,10 +254,9 @@ FxRadial::FxRadial(int width, int height)
         }
     }
 #if PLAYER_RADIAL_AVX2
-    // The wider registers are used where the processor has them, decided here
-    // once for the filter's life.
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) {
+    // The wider registers are used where the processor has them and they are
+    // not switched off (SimdLevel.h), decided here once for the filter's life.
+    if (Simd::wideRegisters()) {
         m_pQuadWeights = allocateWeights(entries);
         if (m_pQuadWeights)
             for (size_t i = 0; i < entries; ++i) {

@@ -1,4 +1,4 @@
-// The display on SDL: renderer, one streaming texture and our own back buffer.
+// The display on SDL: our own back buffer and the presenter that shows it.
 #include "player/DirectDrawDisplay.h"
 
 #include "core/Messages.h"
@@ -89,14 +89,15 @@ bool DirectDrawDisplay::initWindowed()
 bool DirectDrawDisplay::createPrimarySurface()
 {
     SDL_Window* window = m_pWindow ? m_pWindow->getSdlWindow() : nullptr;
-    if (!window)
+    // A window has one primary surface, whichever way it is presented.
+    if (!window || !m_pWindow->claimScreen(this))
         return false;
-    m_pPrimary = SDL_CreateRenderer(window, -1, 0);
-    if (!m_pPrimary)
-        return false;
-    if (SDL_RenderSetLogicalSize(m_pPrimary, m_width, m_height) != 0) {
-        SDL_DestroyRenderer(m_pPrimary);
-        m_pPrimary = nullptr;
+    if (!m_pathChosen) {
+        m_path = ScreenPresenter::choosePath(window);
+        m_pathChosen = true;
+    }
+    if (!m_presenter.open(window, m_width, m_height, m_path)) {
+        m_pWindow->releaseScreen(this);
         return false;
     }
     return true;
@@ -104,16 +105,14 @@ bool DirectDrawDisplay::createPrimarySurface()
 
 bool DirectDrawDisplay::createBufferSurface()
 {
-    if (!m_pPrimary || m_width <= 0 || m_height <= 0 || m_width > MAX_DISPLAY_SIDE || m_height > MAX_DISPLAY_SIDE)
+    if (!m_presenter.isOpen() || m_width <= 0 || m_height <= 0 || m_width > MAX_DISPLAY_SIDE
+        || m_height > MAX_DISPLAY_SIDE)
         return false;
-    // The top byte of a pixel is a channel of its own; the screen ignores it.
-    m_pTexture = SDL_CreateTexture(m_pPrimary, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, m_width, m_height);
-    if (!m_pTexture)
+    m_backBuffer = std::make_unique<CImage32Buffered>(m_width, m_height);
+    if (!m_backBuffer->hasPixels()) {
+        m_backBuffer.reset();
         return false;
-    // Full screen scales by odd factors (640 to 1024 is 1.6): smooth rather
-    // than unevenly doubled pixels.
-    SDL_SetTextureScaleMode(m_pTexture, SDL_ScaleModeLinear);
-    m_backBuffer.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), 0u);
+    }
     m_locked = false;
     return true;
 }
@@ -148,16 +147,12 @@ int DirectDrawDisplay::colorModeFromGreenMask(uint32_t greenMask)
 
 void DirectDrawDisplay::releaseSurfaces()
 {
-    if (m_pTexture) {
-        SDL_DestroyTexture(m_pTexture);
-        m_pTexture = nullptr;
+    if (m_presenter.isOpen()) {
+        m_presenter.close();
+        if (m_pWindow)
+            m_pWindow->releaseScreen(this);
     }
-    if (m_pPrimary) {
-        SDL_DestroyRenderer(m_pPrimary);
-        m_pPrimary = nullptr;
-    }
-    m_backBuffer.clear();
-    m_backBuffer.shrink_to_fit();
+    m_backBuffer.reset();
     m_locked = false;
 }
 
@@ -175,15 +170,15 @@ void DirectDrawDisplay::release()
 
 uint32_t* DirectDrawDisplay::lock()
 {
-    if (m_backBuffer.empty())
+    if (!m_backBuffer)
         return nullptr;
     m_locked = true;
-    return m_backBuffer.data();
+    return m_backBuffer->getPixels();
 }
 
 void DirectDrawDisplay::unlock()
 {
-    if (!m_locked || m_backBuffer.empty()) {
+    if (!m_locked || !m_backBuffer) {
         directDrawError("unlock");
         return;
     }
@@ -192,20 +187,16 @@ void DirectDrawDisplay::unlock()
 
 void DirectDrawDisplay::present()
 {
-    if (!m_pPrimary || !m_pTexture || m_backBuffer.empty())
+    if (!m_backBuffer)
         return;
-    SDL_UpdateTexture(m_pTexture, nullptr, m_backBuffer.data(), m_width * 4);
-    SDL_SetRenderDrawColor(m_pPrimary, 0, 0, 0, 255);
-    SDL_RenderClear(m_pPrimary);
-    SDL_RenderCopy(m_pPrimary, m_pTexture, nullptr, nullptr);
-    SDL_RenderPresent(m_pPrimary);
+    m_presenter.present(*m_backBuffer);
 }
 
 void DirectDrawDisplay::drawText(const char* text, int x, int y)
 {
-    if (m_backBuffer.empty())
+    if (!m_backBuffer)
         return;
-    BitmapFont::drawText(m_backBuffer.data(), m_width, m_height, m_width, text, x, y, 0xFFFFFFu, 0u);
+    BitmapFont::drawText(m_backBuffer->getPixels(), m_width, m_height, m_width, text, x, y, 0xFFFFFFu, 0u);
 }
 
 void DirectDrawDisplay::toggleFullScreen()
@@ -241,15 +232,10 @@ void DirectDrawDisplay::restore()
 {
     if (!m_video || !m_pWindow || !m_pWindow->exists())
         return;
-    if (!m_pPrimary && !createPrimarySurface())
+    if (!m_presenter.isOpen() && !createPrimarySurface())
         return;
-    if (!m_pTexture || m_backBuffer.empty()) {
-        if (m_pTexture) {
-            SDL_DestroyTexture(m_pTexture);
-            m_pTexture = nullptr;
-        }
+    if (!m_backBuffer)
         createBufferSurface();
-    }
 }
 
 void DirectDrawDisplay::directDrawError(const char* text)

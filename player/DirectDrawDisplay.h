@@ -1,16 +1,19 @@
 // The display: a back buffer of our own in memory (32-bit pixels, pitch
 // width x 4 bytes) that the shell locks, draws into and unlocks, and that
-// present puts on the window through one streaming texture. Full screen keeps
-// the desktop's mode and scales the picture with a logical size, so the
-// aspect ratio is kept; windowed shows it 1:1 in the window.
+// present puts on the window (ScreenPresenter: an accelerated renderer, or
+// the window's surface where there is none). Full screen keeps the desktop's
+// mode and scales the picture keeping its aspect ratio; windowed shows it 1:1
+// in the window.
 #pragma once
 
+#include "player/ScreenPresenter.h"
+
+#include "image2d/CImage32.h"
+
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 class PlayerWindow;
-struct SDL_Renderer;
-struct SDL_Texture;
 
 class DirectDrawDisplay {
 public:
@@ -42,7 +45,9 @@ public:
     int getHeight() const { return m_height; }
     bool isFullScreen() const { return m_fullScreen; }
     int getColorMode() const { return m_colorMode; }
-    bool hasBackBuffer() const { return !m_backBuffer.empty(); }
+    bool hasBackBuffer() const { return m_backBuffer != nullptr; }
+    // How frames reach the window; chosen at the first set-up and kept.
+    PresentPath getPresentPath() const { return m_presenter.getPath(); }
 
     // 15 or 16 from a 16-bit format's green mask; 0 for any other mask.
     static int colorModeFromGreenMask(uint32_t greenMask);
@@ -56,9 +61,11 @@ private:
     bool readColorMode();
 
     bool m_video = false;  // the video subsystem, held while the display exists
-    SDL_Renderer* m_pPrimary = nullptr;
-    SDL_Texture* m_pTexture = nullptr;
-    std::vector<uint32_t> m_backBuffer;
+    bool m_pathChosen = false;
+    PresentPath m_path = PresentPath::Surface;
+    ScreenPresenter m_presenter;
+    // With zeroed guard rows, which the zoom of the presenter reads past the last row.
+    std::unique_ptr<CImage32Buffered> m_backBuffer;
     bool m_locked = false;
     PlayerWindow* m_pWindow = nullptr;
     int m_width = 0;

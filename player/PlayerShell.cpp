@@ -160,6 +160,7 @@ void PlayerShell::deleteScript()
 
 void PlayerShell::frameStep()
 {
+    m_frameTimes.beginFrame();
     uint32_t* pixels = m_display.lock();
     if (!pixels) {
         m_display.restore();
@@ -183,6 +184,7 @@ void PlayerShell::frameStep()
 
     m_display.unlock();
     m_display.present();
+    m_frameTimes.endFrame();
 }
 
 void PlayerShell::frameDraw()
@@ -202,11 +204,13 @@ void PlayerShell::frameDraw()
     render->clearFirstLine();
     render->clearLastLine();
     render->clearFirstColumn();
+    m_frameTimes.endPhase(FrameTimes::Render);
 
     if (m_settings.scaled && m_screenImage.hasPixels()) {
         render->blitZoom(&m_screenImage, static_cast<float>(m_settings.width) * 0.5f,
                          static_cast<float>(m_settings.height) * 0.5f, 1.24f, 1.30f, 0, nullptr, 1.0f, 1);
     }
+    m_frameTimes.endPhase(FrameTimes::Scale);
 
     if (m_pScriptEngine && m_pScriptEngine->getTime() > SHOW_END_MS)
         m_window.postClose();

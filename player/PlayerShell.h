@@ -5,6 +5,7 @@
 
 #include "image2d/CImage32.h"
 #include "player/DirectDrawDisplay.h"
+#include "player/FrameTimes.h"
 #include "player/PlayerWindow.h"
 #include "player/ShellRules.h"
 
@@ -93,4 +94,5 @@ private:
     uint32_t m_lastCountTick = 0;
     float m_fps = 0.0f;
     DropFilter m_drops;
+    FrameTimes m_frameTimes;
 };

@@ -55,11 +55,26 @@ void PlayerWindow::destroy()
         handler();
     SDL_DestroyWindow(m_pWindow);
     m_pWindow = nullptr;
+    m_pScreenOwner = nullptr;
     m_id = 0;
     if (m_video) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         m_video = false;
     }
+}
+
+bool PlayerWindow::claimScreen(const void* owner)
+{
+    if (m_pScreenOwner && m_pScreenOwner != owner)
+        return false;
+    m_pScreenOwner = owner;
+    return true;
+}
+
+void PlayerWindow::releaseScreen(const void* owner)
+{
+    if (m_pScreenOwner == owner)
+        m_pScreenOwner = nullptr;
 }
 
 bool PlayerWindow::takeClose()

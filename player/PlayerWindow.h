@@ -26,6 +26,10 @@ public:
     void setDestroyHandler(std::function<void()> handler) { m_onDestroy = std::move(handler); }
     void destroy();
 
+    // The one display that presents on the window: false when another holds it.
+    bool claimScreen(const void* owner);
+    void releaseScreen(const void* owner);
+
     // A close asked for during a frame; the main loop acts on it next.
     void postClose() { m_closePosted = true; }
     bool takeClose();
@@ -35,6 +39,7 @@ private:
     uint32_t m_id = 0;
     bool m_video = false;
     bool m_closePosted = false;
+    const void* m_pScreenOwner = nullptr;
     std::function<void()> m_onDestroy;
 };
 

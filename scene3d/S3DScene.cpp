@@ -4,7 +4,7 @@
 #include "core/Messages.h"
 #include "scene3d/S3DLight.h"
 #include "scene3d/S3DMaterial.h"
-#include "scene3d/S3DNoDraw.h"
+#include "raster/S3DDrawManager.h"
 #include "scene3d/S3DSceneParts.h"
 #include "scene3d/S3DShape.h"
 #include "scene3d/S3DShapePlain.h"
@@ -39,13 +39,7 @@ std::string textOf(const StringC& name)
 
 }  // namespace
 
-static S3DDrawRoutines& noDraw()
-{
-    static S3DNoDraw s_noDraw;
-    return s_noDraw;
-}
-
-S3DScene::S3DScene() : m_pDrawManager(&noDraw()) {}
+S3DScene::S3DScene() : m_pOwnDrawManager(new S3DDrawManager), m_pDrawManager(m_pOwnDrawManager) {}
 
 S3DScene::~S3DScene()
 {
@@ -63,11 +57,12 @@ S3DScene::~S3DScene()
     delete[] m_pMaterial;
     delete[] m_pHierarchy;
     deleteShapes();
+    delete m_pOwnDrawManager;
 }
 
 void S3DScene::setDrawManager(S3DDrawRoutines* drawManager)
 {
-    m_pDrawManager = drawManager ? drawManager : &noDraw();
+    m_pDrawManager = drawManager ? drawManager : m_pOwnDrawManager;
 }
 
 S3DTriObject* S3DScene::getTriObject(int i) const

@@ -37,8 +37,7 @@ public:
     void load(const StringC& path);
 
     // The draw manager the scene's lists are linked against and drawn with;
-    // set before load. Not owned. Without one the scene links against a
-    // manager that draws nothing.
+    // set before load. Not owned. Null returns to the scene's own.
     void setDrawManager(S3DDrawRoutines* drawManager);
     S3DDrawRoutines& getDrawManager() const { return *m_pDrawManager; }
 
@@ -183,6 +182,8 @@ private:
     int m_nbMixed = 0;
     // Room for the sort's pending ranges, sized with the lists.
     int* m_pSortStack = nullptr;
+    // The scene's own draw manager, which draws into the view port.
+    S3DDrawRoutines* m_pOwnDrawManager;
     S3DDrawRoutines* m_pDrawManager;
 };
 

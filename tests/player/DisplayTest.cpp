@@ -3,7 +3,11 @@
 #include "player/DirectDrawDisplay.h"
 #include "player/PlayerWindow.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -238,4 +242,151 @@ TEST(BitmapFont, EveryPrintableCharacterHasInkButTheSpace)
             EXPECT_EQ(BitmapFont::ink('\x01', x, y), BitmapFont::ink('?', x, y));
     EXPECT_FALSE(BitmapFont::ink('8', 5, 0));
     EXPECT_FALSE(BitmapFont::ink('8', 0, 7));
+}
+
+TEST(Display, ThePictureFillsTheScreenKeepingItsShape)
+{
+    struct Case {
+        int screenWidth, screenHeight;
+        int x, y, width, height;
+        float scale;
+    };
+    const Case cases[] = {
+        {640, 480, 0, 0, 640, 480, 1.0f},       // the window itself
+        {1024, 768, 0, 0, 1024, 768, 1.6f},     // same shape, larger
+        {1280, 1024, 0, 32, 1280, 960, 2.0f},   // taller: bars above and below
+        {1920, 1080, 240, 0, 1440, 1080, 2.25f},  // wider: bars left and right
+        {800, 400, 133, 0, 533, 400, 400.0f / 480.0f},  // 533.33 rounds down
+        {0, 480, 0, 0, 0, 0, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screenWidth) + "x" + std::to_string(c.screenHeight));
+        PresentRect r = fitPicture(c.screenWidth, c.screenHeight, 640, 480);
+        EXPECT_EQ(r.x, c.x);
+        EXPECT_EQ(r.y, c.y);
+        EXPECT_EQ(r.width, c.width);
+        EXPECT_EQ(r.height, c.height);
+        EXPECT_FLOAT_EQ(r.scale, c.scale);
+    }
+}
+
+namespace {
+
+// Each way of presenting, forced as a user would force it, on a window of the
+// dummy driver, whose surface is where both end up.
+class PresentPathFixture : public DisplayFixture, public ::testing::WithParamInterface<PresentPath> {
+protected:
+    void SetUp() override
+    {
+        setenv("PLAYER_PRESENT", GetParam() == PresentPath::Renderer ? "renderer" : "surface", 1);
+        DisplayFixture::SetUp();
+    }
+    void TearDown() override { unsetenv("PLAYER_PRESENT"); }
+
+    // The window's pixel at (x, y), without the unused top byte.
+    uint32_t screenPixel(int x, int y)
+    {
+        SDL_Surface* surface = SDL_GetWindowSurface(m_window.getSdlWindow());
+        if (!surface || x < 0 || y < 0 || x >= surface->w || y >= surface->h)
+            return 0xDEADBEEF;
+        EXPECT_EQ(surface->format->BytesPerPixel, 4);
+        const auto* row = static_cast<const unsigned char*>(surface->pixels) + size_t(y) * surface->pitch;
+        uint32_t p;
+        std::memcpy(&p, row + size_t(x) * 4, 4);
+        return p & 0xFFFFFFu;
+    }
+
+    // Scaled pixels go through the bilinear zoom, whose weights are truncated
+    // and may sum to a little under one: each channel within 3 of the colour.
+    static bool near(uint32_t a, uint32_t b)
+    {
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int d = int(a >> shift & 0xFF) - int(b >> shift & 0xFF);
+            if (d < -3 || d > 3)
+                return false;
+        }
+        return true;
+    }
+
+    void presentFrame(uint32_t (*pixel)(int x, int y))
+    {
+        uint32_t* pixels = m_display.lock();
+        ASSERT_NE(pixels, nullptr);
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                pixels[y * 640 + x] = pixel(x, y);
+        m_display.unlock();
+        m_display.present();
+    }
+};
+
+uint32_t pattern(int x, int y)
+{
+    // Every channel varies, and the top byte is junk the screen must not mind.
+    return 0xA5000000u | uint32_t(x & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 | uint32_t((x * 7 + y * 13) & 0xFF);
+}
+
+// Left half red, right half blue: far from the seam scaling keeps each colour.
+uint32_t halves(int x, int)
+{
+    return x < 320 ? 0x00FF0000u : 0x000000FFu;
+}
+
+}  // namespace
+
+TEST_P(PresentPathFixture, TheWindowShowsTheFrameExactly)
+{
+    ASSERT_TRUE(m_display.create(&m_window, 640, 480, 32, 32, false));
+    EXPECT_EQ(m_display.getPresentPath(), GetParam());
+    presentFrame(pattern);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            ASSERT_EQ(screenPixel(x, y), pattern(x, y) & 0xFFFFFFu) << x << "," << y;
+    EXPECT_EQ(m_sink.count(), 0u);
+}
+
+TEST_P(PresentPathFixture, FullScreenAndOtherShapesKeepTheAspectRatio)
+{
+    // The dummy driver's desktop is 1024x768: the same shape, scaled by 1.6.
+    ASSERT_TRUE(m_display.create(&m_window, 640, 480, 32, 32, true));
+    presentFrame(halves);
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(m_window.getSdlWindow(), &width, &height);
+    ASSERT_EQ(width, 1024);
+    ASSERT_EQ(height, 768);
+    EXPECT_PRED2(near, screenPixel(5, 5), 0xFF0000u);
+    EXPECT_PRED2(near, screenPixel(500, 700), 0xFF0000u);
+    EXPECT_PRED2(near, screenPixel(530, 100), 0x0000FFu);
+    EXPECT_PRED2(near, screenPixel(1018, 762), 0x0000FFu);
+
+    // Back in a window that is then made wider than the picture: black bars
+    // left and right of a picture 533 pixels wide from x = 133.
+    m_display.toggleFullScreen();
+    ASSERT_FALSE(m_display.isFullScreen());
+    SDL_SetWindowSize(m_window.getSdlWindow(), 800, 400);
+    presentFrame(halves);
+    EXPECT_EQ(screenPixel(60, 200), 0u);
+    EXPECT_EQ(screenPixel(130, 10), 0u);
+    EXPECT_PRED2(near, screenPixel(140, 200), 0xFF0000u);
+    EXPECT_PRED2(near, screenPixel(390, 200), 0xFF0000u);
+    EXPECT_PRED2(near, screenPixel(420, 200), 0x0000FFu);
+    EXPECT_PRED2(near, screenPixel(660, 390), 0x0000FFu);
+    EXPECT_EQ(screenPixel(670, 200), 0u);
+    EXPECT_EQ(screenPixel(799, 399), 0u);
+    EXPECT_EQ(m_sink.count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, PresentPathFixture, ::testing::Values(PresentPath::Surface, PresentPath::Renderer),
+                         [](const ::testing::TestParamInfo<PresentPath>& info) {
+                             return info.param == PresentPath::Renderer ? std::string("Renderer")
+                                                                        : std::string("Surface");
+                         });
+
+TEST_F(DisplayFixture, WithoutAHardwareRendererTheWindowsSurfaceIsUsed)
+{
+    // The dummy driver has only SDL's software renderer.
+    unsetenv("PLAYER_PRESENT");
+    ASSERT_TRUE(m_display.create(&m_window, 640, 480, 32, 32, false));
+    EXPECT_EQ(m_display.getPresentPath(), PresentPath::Surface);
 }

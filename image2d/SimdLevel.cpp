@@ -1,0 +1,50 @@
+// The choice between the 128-bit and the 256-bit packed forms.
+#include "image2d/SimdLevel.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::atomic<bool> g_wideAllowed{true};
+
+bool wideByDefault()
+{
+    static const bool wide = [] {
+        if (!Simd::processorHasWide())
+            return false;
+        const char* level = std::getenv("PLAYER_SIMD");
+        return !(level && std::strcmp(level, "sse2") == 0);
+    }();
+    return wide;
+}
+
+}  // namespace
+
+namespace Simd {
+
+bool processorHasWide()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return wide;
+#else
+    return false;
+#endif
+}
+
+bool wideRegisters()
+{
+    return g_wideAllowed.load(std::memory_order_relaxed) && wideByDefault();
+}
+
+void setWideAllowed(bool allowed)
+{
+    g_wideAllowed.store(allowed, std::memory_order_relaxed);
+}
+
+}  // namespace Simd
