@@ -128,3 +128,68 @@ TEST(KECXControllerK3XShow, A3DLayerWithoutSceneRefusesToPrepareItsController)
     show.renderAt(0);
     show.renderAt(40);
 }
+
+namespace {
+
+// The default camera at the origin looks down -z with a 90 degree view,
+// world x growing to the left: on 512 x 256 a point (x, y, -d) lands at
+// (256 - 256 x / d, 128 - 256 y / d).
+K3xVec3 worldOf(float sx, float sy, float d) { return {(256.0f - sx) * d / 256.0f, (128.0f - sy) * d / 256.0f, -d}; }
+
+// A red triangle 100 deep around the screen point (160, 110), in a material
+// whose whole palette is its ambient red.
+K3xScene redTriangleScene()
+{
+    K3xScene s;
+    s.frames = 10;
+    s.cameras = {K3xCamera{}};
+    K3xMaterial red;
+    red.name = "red";
+    K3xPolygonLayer p;
+    p.mode = 100;
+    p.ambient = {1.0f, 0.0f, 0.0f};
+    p.diffuse = {0.0f, 0.0f, 0.0f};
+    p.specular = {0.0f, 0.0f, 0.0f};
+    red.subMaterials[0].polygons = p;
+    s.materials = {red};
+    K3xTriObject o;
+    o.node = k3xNode("tri");
+    o.vertices = {worldOf(160.3f, 60.4f, 100.0f), worldOf(110.6f, 150.7f, 100.0f), worldOf(210.2f, 150.3f, 100.0f)};
+    s.triObjects = {o};
+    return s;
+}
+
+}  // namespace
+
+TEST(KECXControllerK3XShow, TheRenderedFramesShowTheMovedAndFadedTriangle)
+{
+    // ramp 0 -> 1 over the first second. POSX = -50 ramp moves the triangle
+    // 256 x 50 / 100 = 128 pixels to the right; POLYOPACITY = 1 - ramp / 2
+    // fades it to 0.5, where its palette entries are 127 and a pixel over
+    // black becomes (0 + 127) >> 1 = 63.
+    RecordingSink sink;
+    LoadedScript show(
+        scriptText({
+            {"LAYER_DIMENSION", "desc: full 512 256\n"},
+            {"CONTROLLER", "file: move move.kecx\n"},
+            {"3D", "file: s scene.k3x\n"},
+            {"SCREEN_LAYER", "desc: out full\n"},
+            {"3D_DESC", "desc: d3 s full move 0 0\n"},
+            {"LAYER_MANAGER", "desc: out 1 0 100000 c 0 0 0\ndesc: out 2 0 100000 w d3\n"},
+        }),
+        {{"data/kcx/ramp.kcx", bytesOf(keyFramerFile({0.0f}, {{0, 0.0f}, {1000, 1.0f}}))},
+         {"scene.k3x", bytesOf(k3xFile(redTriangleScene()))},
+         {"move.kecx", bytesOf(kecxFile({{KECXController::TYPE_K3X,
+                                          {{"NODE tri POSX", "0 - 50 * RAMP", 0},
+                                           {"MTL red 0 POLYOPACITY", "1 - RAMP / 2", 0}}}}))}});
+    ASSERT_EQ(sink.count(), 0u) << sink.texts()[0];
+    // Where the triangle was, and where it goes: the middle of each.
+    EXPECT_EQ(show.renderAt(0, 160, 120), 0x00FF0000u);
+    EXPECT_EQ(show.renderAt(0, 288, 120), 0x00000000u);
+    EXPECT_EQ(show.renderAt(1000, 160, 120), 0x00000000u);
+    EXPECT_EQ(show.renderAt(1000, 288, 120), 0x003F0000u);
+    // Back at the start: the values follow the clock, not the frames before.
+    EXPECT_EQ(show.renderAt(0, 160, 120), 0x00FF0000u);
+    EXPECT_EQ(show.renderAt(0, 288, 120), 0x00000000u);
+    EXPECT_EQ(sink.count(), 0u) << sink.texts()[0];
+}
