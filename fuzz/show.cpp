@@ -1,6 +1,7 @@
-// A whole show folder (script, pictures, animation- and effect-controller
-// files) unpacked from one input, loaded by the engine and rendered for three
-// frames in a row from the time the input names.
+// A whole show folder (script, pictures, AVI clips, 3D and 2D sprite scenes,
+// animation- and effect-controller files) unpacked from one input, loaded by
+// the engine and rendered for three frames in a row from the time the input
+// names, through every layer the script describes.
 #include "core/Messages.h"
 #include "fuzz/FuzzInput.h"
 #include "image2d/CImage32.h"
