@@ -119,7 +119,7 @@ void S3DShapeSpeAnim::setup(S3DDrawRoutines& drawManager)
     m_bOwnsSource = true;
     // Nothing writes these; they hold 0.
     if (m_pPointWeight)
-        m_pSoftSelection = new float[size_t(working)]();
+        m_softSelection.create("softSelection", working);
 
     m_pParticle = new S3DShapeParticle[size_t(working)];
     m_ppSorted = new S3DShapeParticle*[size_t(working)];
