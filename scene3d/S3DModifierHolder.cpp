@@ -3,7 +3,9 @@
 #include "scene3d/S3DModifierHolder.h"
 
 #include "core/ChunkFileReader.h"
+#include "core/ChunkFileWriter.h"
 #include "scene3d/S3DModifier.h"
+#include "scene3d/S3DModifierRecord.h"
 
 #include <cstdio>
 #include <string>
@@ -199,6 +201,60 @@ void S3DModifierHolder::loadLightNames(ChunkFileReader& chunk)
     for (int i = 0; i < count; ++i)
         m_pLightName[i] = "NULL";
     readSubList(chunk, LIGHT_NAME, count, [this](int i, ChunkFileReader& record) { record.readString(m_pLightName[i]); });
+}
+
+void S3DModifierHolder::saveModifierChunks(ChunkFileWriterManager* pManager) const
+{
+    using ModifierRecord::writeChunk;
+    if (m_nbModifier > 0)
+        writeChunk(pManager, CHUNK_MODIFIERS, [&](ChunkFileWriter& list) {
+            list.writeShort(uint16_t(m_nbModifier));
+            // An empty slot (an unknown type at load) is written as type 0,
+            // which reads back as an empty slot.
+            for (int i = 0; i < m_nbModifier; ++i)
+                writeChunk(pManager, MODIFIER_RECORD, [&](ChunkFileWriter& record) {
+                    S3DModifier* modifier = m_ppModifier[i];
+                    record.writeByte(modifier ? uint8_t(modifier->getType()) : uint8_t(0));
+                    if (modifier)
+                        modifier->save(pManager);
+                });
+        });
+    if (m_nbStack > 0)
+        writeChunk(pManager, CHUNK_STACK, [&](ChunkFileWriter& list) {
+            list.writeShort(uint16_t(m_nbStack));
+            for (int i = 0; i < m_nbStack; ++i)
+                writeChunk(pManager, STACK_RECORD, [&](ChunkFileWriter&) {
+                    writeChunk(pManager, STACK_REFERENCE, [&](ChunkFileWriter& c) { c.writeString(m_pStackRef[i]); });
+                    writeChunk(pManager, STACK_CHANNEL, [&](ChunkFileWriter&) { m_pStackChannel[i].save(pManager); });
+                });
+        });
+    if (m_nbWSBinding > 0)
+        writeChunk(pManager, CHUNK_WS_BINDINGS, [&](ChunkFileWriter& list) {
+            list.writeShort(uint16_t(m_nbWSBinding));
+            for (int i = 0; i < m_nbWSBinding; ++i)
+                writeChunk(pManager, WS_RECORD, [&](ChunkFileWriter&) {
+                    writeChunk(pManager, WS_NAME, [&](ChunkFileWriter& c) { c.writeString(m_pWSName[i]); });
+                    writeChunk(pManager, WS_CHANNEL, [&](ChunkFileWriter&) { m_pWSChannel[i].save(pManager); });
+                });
+        });
+    if (m_nbLight > 0)
+        writeChunk(pManager, CHUNK_LIGHTS, [&](ChunkFileWriter& list) {
+            list.writeShort(uint16_t(m_nbLight));
+            for (int i = 0; i < m_nbLight; ++i)
+                writeChunk(pManager, LIGHT_NAME, [&](ChunkFileWriter& c) { c.writeString(m_pLightName[i]); });
+        });
+    auto saveChannels = [pManager](uint16_t listId, uint16_t recordId, const auto* pChannels, int count) {
+        if (count <= 0)
+            return;
+        writeChunk(pManager, listId, [&](ChunkFileWriter& list) {
+            list.writeShort(uint16_t(count));
+            for (int i = 0; i < count; ++i)
+                writeChunk(pManager, recordId, [&](ChunkFileWriter&) { pChannels[i].save(pManager); });
+        });
+    };
+    saveChannels(CHUNK_MIX_CHANNELS, MIX_RECORD, m_pMixChannel, m_nbMixChannel);
+    saveChannels(CHUNK_DISTANCE_CHANNELS, DISTANCE_RECORD, m_pDistanceChannel, m_nbDistanceChannel);
+    saveChannels(CHUNK_OBJECT_CHANNELS, OBJECT_RECORD, m_pObjectChannel, m_nbObjectChannel);
 }
 
 float* S3DModifierHolder::findVertexChannel(StringC name)

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class ChunkFileReader;
+class ChunkFileWriterManager;
 class S3DLight;
 class S3DModifier;
 class S3DWSModifier;
@@ -29,6 +30,10 @@ public:
     // Chunks 2000 to 2060 of an object's record; false for any other chunk.
     // Modifiers read here start with the owner's box and pivot as they are.
     bool loadModifierChunk(ChunkFileReader& chunk, const Point3D& bboxMin, const Point3D& bboxMax, const Point3D& pivot);
+
+    // Chunks 2000 to 2060, each only when its list is not empty, in the
+    // order the loader knows them.
+    void saveModifierChunks(ChunkFileWriterManager* pManager) const;
 
     // The owner's channels by name, letter case ignored; "NULL" finds
     // nothing silently, an unknown name warns.

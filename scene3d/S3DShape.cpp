@@ -24,8 +24,6 @@ enum : uint16_t {
     MESH_POINTS = 502,
     MESH_WEIGHTS = 503,
     MESH_VALUES = 504,
-    BODY_LIGHTS = 2030,
-    LIGHT_NAME = 2031,
     BODY_CHANNEL_REFS = 2070,
     REF_LINE = 2071,
     REF_SPRITE = 2072,
@@ -386,18 +384,7 @@ void S3DShape::save(ChunkFileWriterManager* pManager) const
         }
         mesh.endChunk();
     }
-    if (m_nbLight > 0) {
-        ChunkFileWriter lights(pManager);
-        lights.beginChunk(BODY_LIGHTS);
-        lights.writeShort(uint16_t(m_nbLight));
-        for (int i = 0; i < m_nbLight; ++i) {
-            ChunkFileWriter name(pManager);
-            name.beginChunk(LIGHT_NAME);
-            name.writeString(m_pLightName[i]);
-            name.endChunk();
-        }
-        lights.endChunk();
-    }
+    saveModifierChunks(pManager);
     {
         ChunkFileWriter refs(pManager);
         refs.beginChunk(BODY_CHANNEL_REFS);

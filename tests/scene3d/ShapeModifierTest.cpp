@@ -308,6 +308,26 @@ TEST(ShapeModifiers, ReadsItsModifierChunksFromHandWrittenBytes)
     EXPECT_EQ(shape.m_pWSName[2], "NULL");
     ASSERT_EQ(shape.m_nbLight, 1);
     EXPECT_EQ(shape.m_pLightName[0], "sun");
+
+    // Written back and read again, the same lists.
+    ChunkBuilder wrapper;
+    wrapper.bytes(savedTree([&](ChunkFileWriterManager* m) { shape.save(m); }));
+    OpenedTree again(wrapper);
+    S3DShapePlain loaded;
+    loaded.load(again.root());
+    ASSERT_EQ(loaded.m_nbModifier, 2);
+    ASSERT_NE(loaded.m_ppModifier[0], nullptr);
+    EXPECT_EQ(loaded.m_ppModifier[0]->getType(), 10);
+    EXPECT_EQ(loaded.m_ppModifier[1], nullptr);
+    ASSERT_EQ(loaded.m_nbStack, 1);
+    EXPECT_EQ(loaded.m_pStackRef[0], "1");
+    EXPECT_EQ(loaded.m_pStackChannel[0].m_bInvert, 1);
+    EXPECT_EQ(loaded.m_pStackChannel[0].m_name, "lightning");
+    ASSERT_EQ(loaded.m_nbWSBinding, 3);
+    EXPECT_EQ(loaded.m_pWSName[0], "wave");
+    EXPECT_EQ(loaded.m_pWSName[1], "NULL");
+    ASSERT_EQ(loaded.m_nbLight, 1);
+    EXPECT_EQ(loaded.m_pLightName[0], "sun");
 }
 
 TEST(ShapeModifiers, AFrameAllocatesNothing)
