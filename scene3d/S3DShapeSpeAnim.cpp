@@ -100,7 +100,7 @@ void S3DShapeSpeAnim::prepare(S3DCamera* camera)
     transformAndProject(camera);
 }
 
-void S3DShapeSpeAnim::setup(S3DDrawRoutines& drawManager)
+void S3DShapeSpeAnim::makeWorking()
 {
     // A count from the file that is not positive, or beyond what any show
     // uses, sets nothing up (it would otherwise size the arrays without limit).
@@ -128,6 +128,15 @@ void S3DShapeSpeAnim::setup(S3DDrawRoutines& drawManager)
         m_pParticle[i].m_index = i;
         m_ppSorted[i] = &m_pParticle[i];
     }
+}
+
+void S3DShapeSpeAnim::setup(S3DDrawRoutines& drawManager)
+{
+    makeWorking();
+    if (!m_pParticle || m_bSetUp)
+        return;
+    m_bSetUp = true;
+    const int working = m_nbWorking;
 
     layOut();
     if (m_bGroups)

@@ -266,6 +266,30 @@ TEST(ShapeModifiers, MorphsLinkShapesAndTriObjects)
     EXPECT_EQ(tri->m_bRender, 1);
 }
 
+TEST(ShapeModifiers, AMorphBindsTheParticlesOfAParticleShape)
+{
+    K3xScene s = sceneOf({});
+    K3xTriObject object;
+    object.modifiers = {{MORPH, k3xBody(K3xMorph{{{"stream", 1.0f, {}}}, -1})}};
+    s.triObjects = {object};
+    K3xShape stream = boxShape("stream");
+    stream.kind = 2;
+    K3xParticleParams params;
+    params.count = 6;
+    params.fixedPoints = 1;
+    stream.particles = params;
+    s.shapes = {stream};
+    LoadedScene loaded(s);
+    EXPECT_EQ(loaded.texts(), std::vector<std::string>{});
+    const S3DShape* shape = loaded.scene.getShape(0);
+    // Six particles and the three fixed points, made before setup and kept.
+    ASSERT_EQ(shape->getNbWorking(), 9);
+    auto* morph = static_cast<S3DModifierMorph*>(loaded.scene.getTriObject(0)->m_ppModifier[0]);
+    EXPECT_EQ(morph->m_pTarget[0].m_pVertex, shape->getDeformedPoints());
+    EXPECT_EQ(morph->m_pTarget[0].m_nbVertex, 9);
+    EXPECT_GT(shape->getNbSprite(), 0);
+}
+
 TEST(ShapeModifiers, ReadsItsModifierChunksFromHandWrittenBytes)
 {
     // Record 103's own chunks after the kind byte, written field by field.
