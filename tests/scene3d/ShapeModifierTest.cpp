@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -41,6 +43,26 @@ K3xShape boxShape(const std::string& name)
     shape.node = k3xNode(name);
     shape.points = {{-2, -2, -2}, {2, 2, 2}, {1, 0, 0}};
     return shape;
+}
+
+// Three computed channels: "moved" (how far the first modifier moves each
+// point, over 10), "lit" (the light "light") and "mix" of two by name.
+std::function<void(ChunkBuilder&)> channelChunks(std::string first, std::string second, int32_t operation)
+{
+    return [=](ChunkBuilder& b) {
+        b.begin(2050).u16(1).begin(2051);
+        b.begin(1).str("moved").end().begin(2).f32(10.0f).end();
+        b.begin(3).i32(1).begin(10).begin(11).str("0").end().end().end();
+        b.end().end();
+        b.begin(2060).u16(1).begin(2061);
+        b.begin(1).str("lit").end();
+        b.begin(10).i32(1).begin(11).str("light").end().end();
+        b.end().end();
+        b.begin(2040).u16(1).begin(2041);
+        b.begin(1).str("mix").end().begin(10).str(first).end().begin(11).str(second).end();
+        b.begin(12).i32(operation).end();
+        b.end().end();
+    };
 }
 
 void runFrame(S3DScene& scene)
@@ -144,21 +166,8 @@ TEST(ShapeModifiers, ChannelsAreFoundByName)
     shape.modifiers = {{SPHERY, k3xBody(K3xSphery{100.0f, {}})}};
     shape.lineChannel = "Moved";
     shape.spriteChannel = "LIT";
-    shape.extra = [](ChunkBuilder& b) {
-        b.begin(2050).u16(1).begin(2051);
-        b.begin(1).str("moved").end().begin(2).f32(10.0f).end();
-        b.begin(3).i32(1).begin(10).begin(11).str("0").end().end().end();
-        b.end().end();
-        b.begin(2060).u16(1).begin(2061);
-        b.begin(1).str("lit").end();
-        b.begin(10).i32(1).begin(11).str("light").end().end();
-        b.end().end();
-        // Distance times the soft selection.
-        b.begin(2040).u16(1).begin(2041);
-        b.begin(1).str("mix").end().begin(10).str("MOVED").end().begin(11).str("softselection").end();
-        b.begin(12).i32(2).end();
-        b.end().end();
-    };
+    // The mix is the distance times the soft selection.
+    shape.extra = channelChunks("MOVED", "softselection", 2);
     s.shapes = {shape};
     LoadedScene loaded(s);
     EXPECT_EQ(loaded.texts(), std::vector<std::string>{});
@@ -313,45 +322,41 @@ TEST(ShapeModifiers, ReadsItsModifierChunksFromHandWrittenBytes)
     b.end().end();
 
     OpenedTree tree(b);
+    // What the bytes hold, read first from them and then from what the
+    // shape wrote back.
+    auto expectLists = [](const S3DShape& shape) {
+        ASSERT_EQ(shape.m_nbModifier, 2);
+        ASSERT_NE(shape.m_ppModifier[0], nullptr);
+        EXPECT_EQ(shape.m_ppModifier[0]->getType(), 10);
+        // The modifier starts from the shape's box, read before it.
+        EXPECT_EQ(shape.m_ppModifier[0]->m_bboxMax.x, 4.0f);
+        EXPECT_EQ(shape.m_ppModifier[0]->m_bboxMin.y, 0.0f);
+        EXPECT_EQ(shape.m_ppModifier[1], nullptr);
+        ASSERT_EQ(shape.m_nbStack, 1);
+        EXPECT_EQ(shape.m_pStackRef[0], "1");
+        EXPECT_EQ(shape.m_pStackChannel[0].m_bEnabled, 1);
+        EXPECT_EQ(shape.m_pStackChannel[0].m_bInvert, 1);
+        EXPECT_EQ(shape.m_pStackChannel[0].m_name, "lightning");
+        ASSERT_EQ(shape.m_nbWSBinding, 3);
+        EXPECT_EQ(shape.m_pWSName[0], "wave");
+        EXPECT_EQ(shape.m_pWSName[1], "NULL");
+        EXPECT_EQ(shape.m_pWSName[2], "NULL");
+        ASSERT_EQ(shape.m_nbLight, 1);
+        EXPECT_EQ(shape.m_pLightName[0], "sun");
+    };
     S3DShapePlain shape;
     shape.load(tree.root());
-    ASSERT_EQ(shape.m_nbModifier, 2);
-    ASSERT_NE(shape.m_ppModifier[0], nullptr);
-    EXPECT_EQ(shape.m_ppModifier[0]->getType(), 10);
-    // The modifier starts from the shape's box, read before it.
-    EXPECT_EQ(shape.m_ppModifier[0]->m_bboxMax.x, 4.0f);
-    EXPECT_EQ(shape.m_ppModifier[0]->m_bboxMin.y, 0.0f);
-    EXPECT_EQ(shape.m_ppModifier[1], nullptr);
-    ASSERT_EQ(shape.m_nbStack, 1);
-    EXPECT_EQ(shape.m_pStackRef[0], "1");
-    EXPECT_EQ(shape.m_pStackChannel[0].m_bEnabled, 1);
-    EXPECT_EQ(shape.m_pStackChannel[0].m_bInvert, 1);
-    EXPECT_EQ(shape.m_pStackChannel[0].m_name, "lightning");
-    ASSERT_EQ(shape.m_nbWSBinding, 3);
-    EXPECT_EQ(shape.m_pWSName[0], "wave");
-    EXPECT_EQ(shape.m_pWSName[2], "NULL");
-    ASSERT_EQ(shape.m_nbLight, 1);
-    EXPECT_EQ(shape.m_pLightName[0], "sun");
-
-    // Written back and read again, the same lists.
+    {
+        SCOPED_TRACE("read");
+        expectLists(shape);
+    }
     ChunkBuilder wrapper;
     wrapper.bytes(savedTree([&](ChunkFileWriterManager* m) { shape.save(m); }));
     OpenedTree again(wrapper);
     S3DShapePlain loaded;
     loaded.load(again.root());
-    ASSERT_EQ(loaded.m_nbModifier, 2);
-    ASSERT_NE(loaded.m_ppModifier[0], nullptr);
-    EXPECT_EQ(loaded.m_ppModifier[0]->getType(), 10);
-    EXPECT_EQ(loaded.m_ppModifier[1], nullptr);
-    ASSERT_EQ(loaded.m_nbStack, 1);
-    EXPECT_EQ(loaded.m_pStackRef[0], "1");
-    EXPECT_EQ(loaded.m_pStackChannel[0].m_bInvert, 1);
-    EXPECT_EQ(loaded.m_pStackChannel[0].m_name, "lightning");
-    ASSERT_EQ(loaded.m_nbWSBinding, 3);
-    EXPECT_EQ(loaded.m_pWSName[0], "wave");
-    EXPECT_EQ(loaded.m_pWSName[1], "NULL");
-    ASSERT_EQ(loaded.m_nbLight, 1);
-    EXPECT_EQ(loaded.m_pLightName[0], "sun");
+    SCOPED_TRACE("written back");
+    expectLists(loaded);
 }
 
 TEST(ShapeModifiers, AFrameAllocatesNothing)
@@ -372,19 +377,7 @@ TEST(ShapeModifiers, AFrameAllocatesNothing)
     shape.stack = {"0"};
     shape.stackWeights = {K3xChannelRef{1, 0, "softSelection"}};
     shape.wsBindings = {"wsm"};
-    shape.extra = [](ChunkBuilder& b) {
-        b.begin(2050).u16(1).begin(2051);
-        b.begin(1).str("moved").end().begin(2).f32(10.0f).end();
-        b.begin(3).i32(1).begin(10).begin(11).str("0").end().end().end();
-        b.end().end();
-        b.begin(2060).u16(1).begin(2061);
-        b.begin(1).str("lit").end();
-        b.begin(10).i32(1).begin(11).str("light").end().end();
-        b.end().end();
-        b.begin(2040).u16(1).begin(2041);
-        b.begin(1).str("mix").end().begin(10).str("moved").end().begin(11).str("lit").end();
-        b.end().end();
-    };
+    shape.extra = channelChunks("moved", "lit", 0);
     s.shapes = {shape};
     // A draw manager that records, so that drawing needs no screen.
     LinkedScene linked(s);
