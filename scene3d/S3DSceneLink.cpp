@@ -28,22 +28,39 @@ void S3DScene::link()
     hideBonesAndTargets();
     for (int i = 0; i < m_nbTriObject; ++i)
         m_pTriObject[i].registerDrawItems(*m_pDrawManager);
-    for (int i = 0; i < m_nbShape; ++i) {
-        if (!m_pShape[i])
-            continue;
-        m_pShape[i]->m_pMaterial = getMaterial(m_pShape[i]->m_materialId);
-        m_pShape[i]->setup(*m_pDrawManager);
-    }
+    for (int i = 0; i < m_nbShape; ++i)
+        if (m_pShape[i])
+            m_pShape[i]->setup(*m_pDrawManager);
     buildSortList();
 }
 
 void S3DScene::linkSkinsAndMorphs()
 {
-    // Shapes' skins and morphs join here with the shape kinds.
-    for (int i = 0; i < m_nbTriObject; ++i) {
-        S3DTriObject& object = m_pTriObject[i];
-        for (int m = 0; m < object.m_nbModifier; ++m) {
-            S3DModifier* modifier = object.m_ppModifier[m];
+    // A morph's target is the deformed points of a tri-object or of a
+    // shape; an element of another kind binds nothing: it has no points
+    // the morph could read.
+    auto bindTarget = [this](S3DModifierMorph& morph, int t) {
+        S3DElement* found = findNode(morph.getTargetName(t));
+        if (!found) {
+            warning("cant find morph target");
+            return;
+        }
+        for (int k = 0; k < m_nbTriObject; ++k)
+            if (found == &m_pTriObject[k]) {
+                morph.setTargetVertex(t, m_pTriObject[k].m_pVertex, m_pTriObject[k].m_nbVertex);
+                return;
+            }
+        for (int k = 0; k < m_nbShape; ++k)
+            if (m_pShape[k] && found == &m_pShape[k]->m_element) {
+                S3DShape& shape = *m_pShape[k];
+                shape.makeWorking();
+                morph.setTargetVertex(t, shape.getDeformedPoints(), shape.getNbWorking());
+                return;
+            }
+    };
+    auto link = [&](S3DModifierHolder& owner, const Matrix& ownMatrix) {
+        for (int m = 0; m < owner.m_nbModifier; ++m) {
+            S3DModifier* modifier = owner.m_ppModifier[m];
             if (!modifier)
                 continue;
             if (modifier->getType() == S3DModifier::TYPE_SKIN) {
@@ -54,36 +71,34 @@ void S3DScene::linkSkinsAndMorphs()
                     else
                         warning("cant find bone");
                 }
-                skin->setMeshMatrix(&object.m_node.getStoredMatrix());
+                skin->setMeshMatrix(&ownMatrix);
             } else if (modifier->getType() == S3DModifier::TYPE_MORPH) {
                 auto* morph = static_cast<S3DModifierMorph*>(modifier);
-                for (int t = 0; t < morph->getNbTarget(); ++t) {
-                    S3DElement* found = findNode(morph->getTargetName(t));
-                    // A target that is no tri-object binds nothing: its
-                    // vertices would not be what the morph reads.
-                    S3DTriObject* target = nullptr;
-                    for (int k = 0; k < m_nbTriObject && found; ++k)
-                        if (found == &m_pTriObject[k])
-                            target = &m_pTriObject[k];
-                    if (target)
-                        morph->setTargetVertex(t, target->m_pVertex, target->m_nbVertex);
-                    else if (!found)
-                        warning("cant find morph target");
-                }
+                for (int t = 0; t < morph->getNbTarget(); ++t)
+                    bindTarget(*morph, t);
             }
         }
-    }
+    };
+    for (int i = 0; i < m_nbTriObject; ++i)
+        link(m_pTriObject[i], m_pTriObject[i].m_node.getStoredMatrix());
+    for (int i = 0; i < m_nbShape; ++i)
+        if (m_pShape[i])
+            link(*m_pShape[i], m_pShape[i]->m_element.m_node.getStoredMatrix());
 }
 
 void S3DScene::resolveWSModifiers()
 {
     if (m_nbWSModifier == 0)
         return;
-    for (int i = 0; i < m_nbTriObject; ++i) {
-        S3DTriObject& object = m_pTriObject[i];
-        for (int k = 0; k < object.m_nbWSBinding; ++k)
-            object.m_ppWSModifier[k] = findWSModifier(object.m_pWSName[k]);
-    }
+    auto resolve = [this](S3DModifierHolder& owner) {
+        for (int k = 0; k < owner.m_nbWSBinding; ++k)
+            owner.m_ppWSModifier[k] = findWSModifier(owner.m_pWSName[k]);
+    };
+    for (int i = 0; i < m_nbTriObject; ++i)
+        resolve(m_pTriObject[i]);
+    for (int i = 0; i < m_nbShape; ++i)
+        if (m_pShape[i])
+            resolve(*m_pShape[i]);
 }
 
 void S3DScene::hideBonesAndTargets()
@@ -117,29 +132,29 @@ void S3DScene::resolveLights()
 {
     if (m_nbLight == 0)
         return;
-    for (int i = 0; i < m_nbTriObject; ++i) {
-        S3DTriObject& object = m_pTriObject[i];
-        for (int k = 0; k < object.m_nbLight; ++k)
-            object.m_ppLight[k] = findLight(object.m_pLightName[k]);
-        for (int c = 0; c < object.m_nbObjectChannel; ++c) {
-            S3DVertexChannelObject& channel = object.m_pObjectChannel[c];
+    auto resolve = [this](S3DModifierHolder& owner) {
+        for (int k = 0; k < owner.m_nbLight; ++k)
+            owner.m_ppLight[k] = findLight(owner.m_pLightName[k]);
+        for (int c = 0; c < owner.m_nbObjectChannel; ++c) {
+            S3DVertexChannelObject& channel = owner.m_pObjectChannel[c];
             for (int k = 0; k < channel.m_nbLight; ++k)
                 channel.m_ppLight[k] = findLight(channel.m_pLightName[k]);
         }
-    }
-    for (int i = 0; i < m_nbShape; ++i) {
-        if (!m_pShape[i])
-            continue;
-        S3DShape& shape = *m_pShape[i];
-        for (int k = 0; k < shape.m_nbLight; ++k)
-            shape.m_ppLight[k] = findLight(shape.m_pLightName[k]);
-    }
+    };
+    for (int i = 0; i < m_nbTriObject; ++i)
+        resolve(m_pTriObject[i]);
+    for (int i = 0; i < m_nbShape; ++i)
+        if (m_pShape[i])
+            resolve(*m_pShape[i]);
 }
 
 void S3DScene::bindMaterials()
 {
     for (int i = 0; i < m_nbTriObject; ++i)
         m_pTriObject[i].m_pMaterial = getMaterial(m_pTriObject[i].m_materialId);
+    for (int i = 0; i < m_nbShape; ++i)
+        if (m_pShape[i])
+            m_pShape[i]->m_pMaterial = getMaterial(m_pShape[i]->m_materialId);
 }
 
 void S3DScene::resolvePlaneObjects()

@@ -24,8 +24,6 @@ enum : uint16_t {
     MESH_POINTS = 502,
     MESH_WEIGHTS = 503,
     MESH_VALUES = 504,
-    BODY_LIGHTS = 2030,
-    LIGHT_NAME = 2031,
     BODY_CHANNEL_REFS = 2070,
     REF_LINE = 2071,
     REF_SPRITE = 2072,
@@ -51,8 +49,6 @@ S3DShape::~S3DShape()
     delete[] m_pPoint;
     delete[] m_pPointValue;
     delete[] m_pPointWeight;
-    delete[] m_pLightName;
-    delete[] m_ppLight;
 }
 
 void S3DShape::freeWorking()
@@ -64,11 +60,10 @@ void S3DShape::freeWorking()
     delete[] m_pDeformed;
     delete[] m_pCameraPoint;
     delete[] m_pScreen;
-    delete[] m_pLighting;
-    delete[] m_pSoftSelection;
     m_pDeformed = m_pCameraPoint = nullptr;
     m_pScreen = nullptr;
-    m_pLighting = m_pSoftSelection = nullptr;
+    m_lighting.free();
+    m_softSelection.free();
     m_nbWorking = 0;
     clearList(m_lineList);
     clearList(m_spriteList);
@@ -90,6 +85,7 @@ void S3DShape::update(float time, S3DCamera* camera)
 {
     (void)camera;
     m_element.m_node.update(time);
+    updateModifiers(time);
 }
 
 void S3DShape::draw(S3DDrawRoutines& drawManager, CImage32* screen)
@@ -102,17 +98,17 @@ void S3DShape::draw(S3DDrawRoutines& drawManager, CImage32* screen)
         m_spriteList.draw(drawManager, m_spriteList.ppRecords, m_spriteList.count);
 }
 
-float* S3DShape::findVertexChannel(StringC name) const
+S3DVertexChannel* S3DShape::findChannel(StringC name)
 {
     name.setCaseFlag(0);
     if (name.isNull() || name == "NULL")
         return nullptr;
-    if (name == "lightning" && m_pLighting)
-        return m_pLighting;
-    if (name == "softSelection" && m_pSoftSelection)
-        return m_pSoftSelection;
-    // Distance and object channels are searched here, in that order, once
-    // shapes read them.
+    if (name == "lightning" && m_lighting.hasValues())
+        return &m_lighting;
+    if (name == "softSelection" && m_softSelection.hasValues())
+        return &m_softSelection;
+    if (S3DVertexChannel* channel = findComputedChannel(name))
+        return channel;
     warning(("Can t find valid vertex channel: " + std::string(name.getName())).c_str());
     return nullptr;
 }
@@ -126,7 +122,11 @@ void S3DShape::prepareShape()
         sub.m_line.m_channel = &m_lineRef;
         sub.m_sprite.m_channel = &m_spriteRef;
     }
+    resolveStack();
     // The "lightning" values were sized with the working points.
+    if (m_nbWorking > 0)
+        prepareChannels(m_pSource, m_nbWorking);
+    resolveModifierChannelRefs();
     m_lineRef.m_pValues = findVertexChannel(m_lineRef.m_name);
     m_spriteRef.m_pValues = findVertexChannel(m_spriteRef.m_name);
 }
@@ -143,14 +143,18 @@ void S3DShape::transformAndProject(S3DCamera* camera)
 {
     if (m_nbWorking <= 0)
         return;
-    camera->transformPoints(m_pCameraPoint, m_pDeformed, m_nbWorking, m_element.m_node.getStoredMatrix());
+    const Matrix& world = m_element.m_node.getStoredMatrix();
+    computeChannels(m_pSource, m_nbWorking, world);
+    applyStack(m_pDeformed, m_pSource, m_nbWorking);
+    camera->transformPoints(m_pCameraPoint, m_pDeformed, m_nbWorking, world);
+    applyWorldSpace(m_pCameraPoint, m_nbWorking);
     camera->projectPoints(m_pScreen, m_pCameraPoint, m_nbWorking);
-    if (m_pLighting) {
+    if (m_lighting.hasValues()) {
         S3DLightList lights;
         lights.m_nbLight = m_nbLight;
         lights.m_ppLight = m_ppLight;
         lights.m_pCamera = camera;
-        lights.lightVerticesNoNormal(m_pLighting, m_pCameraPoint, m_nbWorking);
+        lights.lightVerticesNoNormal(m_lighting.m_pValues, m_pCameraPoint, m_nbWorking);
     }
 }
 
@@ -163,7 +167,7 @@ void S3DShape::allocateWorking(int count)
     m_pDeformed = new Point3D[size_t(count)];
     m_pCameraPoint = new Point3D[size_t(count)];
     m_pScreen = new Vec4[size_t(count)];
-    m_pLighting = new float[size_t(count)]();
+    m_lighting.create("lightning", count);
 }
 
 void S3DShape::buildLineList(S3DDrawRoutines& drawManager)
@@ -195,7 +199,7 @@ void S3DShape::pointLine(int line, int a, int b)
     for (int k = 0; k < 2; ++k) {
         r.pScreen[k] = &m_pScreen[ends[k]];
         r.pCamera[k] = &m_pCameraPoint[ends[k]];
-        r.pLight[k] = &m_pLighting[ends[k]];
+        r.pLight[k] = &m_lighting.m_pValues[ends[k]];
         r.pChannel[k] = channel ? &channel[ends[k]] : nullptr;
     }
 }
@@ -221,7 +225,7 @@ void S3DShape::buildSpriteList(S3DDrawRoutines& drawManager, const float* factor
         r.pSubMaterial = sub;
         r.pScreen = &m_pScreen[i];
         r.pCamera = &m_pCameraPoint[i];
-        r.pLight = &m_pLighting[i];
+        r.pLight = &m_lighting.m_pValues[i];
         r.pChannel = channel ? &channel[i] : nullptr;
         r.bVisible = 1;
         r.drawSprite = &S3DDrawRoutines::drawSpriteNone;
@@ -260,12 +264,8 @@ void S3DShape::loadBody(ChunkFileReader& body)
         case BODY_CHANNEL_REFS:
             loadChannelRefs(chunk);
             break;
-        case BODY_LIGHTS:
-            loadLightNames(chunk);
-            break;
         default:
-            // Modifiers, channels, lights and channel references are read
-            // by their own classes.
+            loadModifierChunk(chunk, m_bboxMin, m_bboxMax, m_element.m_node.getPivot());
             break;
         }
     }
@@ -327,29 +327,6 @@ void S3DShape::loadChannelRefs(ChunkFileReader& chunk)
     }
 }
 
-void S3DShape::loadLightNames(ChunkFileReader& chunk)
-{
-    const uint16_t count = chunk.readShort();
-    delete[] m_pLightName;
-    delete[] m_ppLight;
-    m_pLightName = nullptr;
-    m_ppLight = nullptr;
-    m_nbLight = 0;
-    // Each name is a chunk of at least a header and a NUL.
-    if (count == 0 || !chunk.canRead(count, ChunkFileReaderManager::HEADER_SIZE + 1))
-        return;
-    m_pLightName = new StringC[count];
-    m_ppLight = new S3DLight*[count]();
-    m_nbLight = count;
-    for (int i = 0; i < count; ++i)
-        m_pLightName[i] = "NULL";
-    int filled = 0;
-    ChunkFileReader record;
-    while (filled < count && chunk.getNextChunk(record))
-        if (record.getId() == LIGHT_NAME)
-            record.readString(m_pLightName[filled++]);
-}
-
 void S3DShape::computeBoundingBox()
 {
     if (m_nbPoint <= 0)
@@ -407,18 +384,7 @@ void S3DShape::save(ChunkFileWriterManager* pManager) const
         }
         mesh.endChunk();
     }
-    if (m_nbLight > 0) {
-        ChunkFileWriter lights(pManager);
-        lights.beginChunk(BODY_LIGHTS);
-        lights.writeShort(uint16_t(m_nbLight));
-        for (int i = 0; i < m_nbLight; ++i) {
-            ChunkFileWriter name(pManager);
-            name.beginChunk(LIGHT_NAME);
-            name.writeString(m_pLightName[i]);
-            name.endChunk();
-        }
-        lights.endChunk();
-    }
+    saveModifierChunks(pManager);
     {
         ChunkFileWriter refs(pManager);
         refs.beginChunk(BODY_CHANNEL_REFS);

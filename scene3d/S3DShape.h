@@ -10,6 +10,7 @@
 #include "scene3d/S3DChannelRef.h"
 #include "scene3d/S3DDrawRecords.h"
 #include "scene3d/S3DElement.h"
+#include "scene3d/S3DModifierHolder.h"
 #include "scene3d/Vec4.h"
 
 #include <cstdint>
@@ -22,17 +23,18 @@ class S3DLight;
 class S3DMaterial;
 class S3DSubMaterial;
 
-class S3DShape {
+class S3DShape : public S3DModifierHolder {
 public:
     // A mesh holds at most a u16 count of points.
     static constexpr int MAX_POINTS = 65535;
 
     explicit S3DShape(int kind) : m_kind(kind) {}
-    virtual ~S3DShape();
+    ~S3DShape() override;
     S3DShape(const S3DShape&) = delete;
     S3DShape& operator=(const S3DShape&) = delete;
 
-    // Node tracks (kinds 1 and 2; the sprite kind does more).
+    // Node tracks and every modifier of the list (kinds 1 and 2; the sprite
+    // kind does otherwise).
     virtual void update(float time, S3DCamera* camera);
     virtual void prepare(S3DCamera* camera) = 0;
     // Once, when the scene is linked, after the material is bound.
@@ -46,7 +48,7 @@ public:
     // The rest of a shape record, after its kind byte.
     virtual void load(ChunkFileReader& record);
 
-    void warning(const char* text) const;
+    void warning(const char* text) const override;
 
     int getKind() const { return m_kind; }
     int getNbPoint() const { return m_nbPoint; }
@@ -68,12 +70,18 @@ public:
         return i >= 0 && i < m_spriteList.count ? &m_spriteList.pRecords[i] : nullptr;
     }
     const S3DSpriteList& getSpriteList() const { return m_spriteList; }
-    const float* getLighting() const { return m_pLighting; }
-    const float* getSoftSelection() const { return m_pSoftSelection; }
+    const float* getLighting() const { return m_lighting.m_pValues; }
+    const float* getSoftSelection() const { return m_softSelection.m_pValues; }
 
     // "NULL" names nothing, silently; "lightning" and "softSelection" when
-    // they hold values (any letter case); else a warning and null.
-    float* findVertexChannel(StringC name) const;
+    // they hold values, then the distance and light channels (any letter
+    // case); else a warning and null.
+    S3DVertexChannel* findChannel(StringC name) override;
+    // The working arrays, made once for the working points and kept from
+    // then on: a morph may bind the deformed points before the shape is set
+    // up. The plain kind knows its count from its points; the others make
+    // theirs in setup.
+    virtual void makeWorking() {}
     // The first sub-material of the material, or null.
     S3DSubMaterial* getFirstSubMaterial() const;
 
@@ -86,10 +94,6 @@ public:
     Point3D m_bboxMax{100.0f, 100.0f, 100.0f};
     int m_bRender = 1;
     int m_bVisible = 1;
-    // Chunk 2030: the lights by name, bound by the scene at linking.
-    int m_nbLight = 0;
-    StringC* m_pLightName = nullptr;
-    S3DLight** m_ppLight = nullptr;
     // Chunks 2071 and 2072: the channels that weigh the lines and sprites.
     S3DChannelRef m_lineRef;
     S3DChannelRef m_spriteRef;
@@ -103,17 +107,19 @@ protected:
     // Without camera or with rendering off, false; else m_bVisible from the
     // material, and whether the frame goes on.
     bool beginPrepare(S3DCamera* camera);
-    // The common steps: the deformed points through the node's world matrix
-    // and the camera's view into camera space, then onto the screen, then
-    // the shape's lights (without normals) into the "lightning" values.
+    // The common steps: the computed channels, the stack from the source
+    // into the deformed points, those through the node's world matrix and
+    // the camera's view into camera space, the world-space modifiers there,
+    // then onto the screen, then the shape's lights (without normals) into
+    // the "lightning" values.
     void transformAndProject(S3DCamera* camera);
     // Sizes the working arrays for count points (deformed, camera-space,
     // screen, lighting), all zero; the source is the caller's.
     void allocateWorking(int count);
     // The common linking: every sub-material weighs its lines and sprites
-    // by this shape's references, the "lightning" channel gets a value per
-    // working point and the references find their channels. Nothing without
-    // a material.
+    // by this shape's references, the stack finds its modifiers, the
+    // computed channels are sized for the working points and the references
+    // find their channels. Nothing without a material.
     void prepareShape();
     // The line and sprite lists over the working points: line i joins
     // working points i and i + 1.
@@ -136,8 +142,8 @@ protected:
     Point3D* m_pDeformed = nullptr;
     Point3D* m_pCameraPoint = nullptr;
     Vec4* m_pScreen = nullptr;
-    float* m_pLighting = nullptr;
-    float* m_pSoftSelection = nullptr;
+    S3DVertexChannel m_lighting;
+    S3DVertexChannel m_softSelection;
 
     S3DLineList m_lineList;
     S3DSpriteList m_spriteList;
@@ -146,7 +152,6 @@ private:
     void loadBody(ChunkFileReader& body);
     void loadMesh(ChunkFileReader& mesh);
     void loadChannelRefs(ChunkFileReader& chunk);
-    void loadLightNames(ChunkFileReader& chunk);
     void computeBoundingBox();
     void freeWorking();
 };

@@ -12,4 +12,6 @@ public:
     // The loaded points become the working points; without a material or a
     // sub-material nothing is built, since nothing could ever be drawn.
     void setup(S3DDrawRoutines& drawManager) override;
+    // The loaded points as source and a copy of them as deformed points.
+    void makeWorking() override;
 };

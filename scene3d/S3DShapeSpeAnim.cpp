@@ -100,7 +100,7 @@ void S3DShapeSpeAnim::prepare(S3DCamera* camera)
     transformAndProject(camera);
 }
 
-void S3DShapeSpeAnim::setup(S3DDrawRoutines& drawManager)
+void S3DShapeSpeAnim::makeWorking()
 {
     // A count from the file that is not positive, or beyond what any show
     // uses, sets nothing up (it would otherwise size the arrays without limit).
@@ -119,7 +119,7 @@ void S3DShapeSpeAnim::setup(S3DDrawRoutines& drawManager)
     m_bOwnsSource = true;
     // Nothing writes these; they hold 0.
     if (m_pPointWeight)
-        m_pSoftSelection = new float[size_t(working)]();
+        m_softSelection.create("softSelection", working);
 
     m_pParticle = new S3DShapeParticle[size_t(working)];
     m_ppSorted = new S3DShapeParticle*[size_t(working)];
@@ -128,6 +128,15 @@ void S3DShapeSpeAnim::setup(S3DDrawRoutines& drawManager)
         m_pParticle[i].m_index = i;
         m_ppSorted[i] = &m_pParticle[i];
     }
+}
+
+void S3DShapeSpeAnim::setup(S3DDrawRoutines& drawManager)
+{
+    makeWorking();
+    if (!m_pParticle || m_bSetUp)
+        return;
+    m_bSetUp = true;
+    const int working = m_nbWorking;
 
     layOut();
     if (m_bGroups)

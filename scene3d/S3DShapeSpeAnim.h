@@ -27,6 +27,9 @@ public:
     void prepare(S3DCamera* camera) override;
     // The layout (see the .cpp), then the lists.
     void setup(S3DDrawRoutines& drawManager) override;
+    // The path, the particles and the working arrays, without drawing from
+    // the generator: a morph may bind the particle points before setup.
+    void makeWorking() override;
 
     int getNbParticle() const { return m_nbWorking; }
     const S3DShapeParticle* getParticle(int i) const
@@ -83,6 +86,8 @@ private:
     // The phase sort's pending ranges: two ints per particle.
     int* m_pSortStack = nullptr;
     S3DPath* m_pPath = nullptr;
+    // Whether setup has laid the particles out (it runs once).
+    bool m_bSetUp = false;
     // Working points that are random particles (the rest are fixed ones).
     int m_nbRandom = 0;
 };

@@ -24,13 +24,6 @@ enum : uint16_t {
     CHUNK_FACE_TEX = 1002,
     CHUNK_FACE_MATERIAL = 1003,
     CHUNK_FACE_SMOOTHING = 1004,
-    CHUNK_MODIFIERS = 2000,
-    CHUNK_STACK = 2010,
-    CHUNK_WS_BINDINGS = 2020,
-    CHUNK_LIGHTS = 2030,
-    CHUNK_MIX_CHANNELS = 2040,
-    CHUNK_DISTANCE_CHANNELS = 2050,
-    CHUNK_OBJECT_CHANNELS = 2060,
     CHUNK_CHANNEL_REFS = 2070,
     CHUNK_VALUE_2100 = 2100,
     CHUNK_SHADING_MODE = 2101,
@@ -40,18 +33,6 @@ enum : uint16_t {
     CHUNK_SORT_TRANSPARENT = 2105,
     CHUNK_PLANE_0 = 2200,
 };
-
-// The u16 count of a list inside the record, and its records with `recordId`
-// while fewer than the count were read; further ones are skipped.
-template <class Fill>
-void readSubList(ChunkFileReader& list, uint16_t recordId, int count, Fill fill)
-{
-    int filled = 0;
-    ChunkFileReader record;
-    while (filled < count && list.getNextChunk(record))
-        if (record.getId() == recordId)
-            fill(filled++, record);
-}
 
 }  // namespace
 
@@ -68,25 +49,10 @@ S3DTriObject::~S3DTriObject()
     delete[] m_pVertexFaceStart;
     delete[] m_pVertexFaceIndex;
     delete[] m_pVertex504;
-    for (int i = 0; i < m_nbModifier; ++i)
-        delete m_ppModifier[i];
-    delete[] m_ppModifier;
-    delete[] m_pMixChannel;
-    delete[] m_pObjectChannel;
-    delete[] m_pDistanceChannel;
-    delete[] m_pStackRef;
-    delete[] m_ppStackModifier;
-    delete[] m_pStackIndex;
-    delete[] m_pStackChannel;
-    delete[] m_pWSName;
-    delete[] m_ppWSModifier;
-    delete[] m_pWSChannel;
     delete[] m_pFace;
     delete[] m_pFaceNormal;
     delete[] m_pFaceNormalCamera;
     delete[] m_pShading;
-    delete[] m_ppLight;
-    delete[] m_pLightName;
     delete[] m_pEdge;
     delete[] m_pTexVertex;
     delete[] m_pOpaqueBatch;
@@ -117,29 +83,8 @@ void S3DTriObject::load(ChunkFileReader& record)
         case CHUNK_FACES:
             loadFaces(chunk);
             break;
-        case CHUNK_MODIFIERS:
-            loadModifiers(chunk);
-            break;
-        case CHUNK_STACK:
-            loadStack(chunk);
-            break;
-        case CHUNK_WS_BINDINGS:
-            loadWSBindings(chunk);
-            break;
-        case CHUNK_LIGHTS:
-            loadLightNames(chunk);
-            break;
         case CHUNK_CHANNEL_REFS:
             loadChannelRefs(chunk);
-            break;
-        case CHUNK_MIX_CHANNELS:
-            loadChannels(chunk, 2041, m_pMixChannel, m_nbMixChannel);
-            break;
-        case CHUNK_DISTANCE_CHANNELS:
-            loadChannels(chunk, 2051, m_pDistanceChannel, m_nbDistanceChannel);
-            break;
-        case CHUNK_OBJECT_CHANNELS:
-            loadChannels(chunk, 2061, m_pObjectChannel, m_nbObjectChannel);
             break;
         case CHUNK_VALUE_2100:
             m_value2100 = chunk.readInt();
@@ -165,6 +110,7 @@ void S3DTriObject::load(ChunkFileReader& record)
             m_plane[id - CHUNK_PLANE_0].load(chunk);
             break;
         default:
+            loadModifierChunk(chunk, m_bboxMin, m_bboxMax, m_node.getPivot());
             break;
         }
     }
@@ -299,112 +245,6 @@ void S3DTriObject::checkFaceIndices()
         warning("face texture vertex index out of range");
 }
 
-template <class Channel>
-void S3DTriObject::loadChannels(ChunkFileReader& chunk, uint16_t recordId, Channel*& pChannels, int& count)
-{
-    const uint16_t n = chunk.readShort();
-    delete[] pChannels;
-    pChannels = n ? new Channel[n] : nullptr;
-    count = n;
-    readSubList(chunk, recordId, n, [pChannels](int i, ChunkFileReader& record) { pChannels[i].load(record); });
-}
-
-void S3DTriObject::loadModifiers(ChunkFileReader& chunk)
-{
-    const uint16_t count = chunk.readShort();
-    for (int i = 0; i < m_nbModifier; ++i)
-        delete m_ppModifier[i];
-    delete[] m_ppModifier;
-    m_ppModifier = count ? new S3DModifier*[count]() : nullptr;
-    m_nbModifier = count;
-    readSubList(chunk, 2001, count, [this](int i, ChunkFileReader& record) {
-        const uint8_t type = record.readByte();
-        if (!S3DModifier::isObjectListType(type))
-            return;
-        S3DModifier* modifier = S3DModifier::create(type);
-        if (!modifier)
-            return;
-        modifier->load(record);
-        modifier->setBoundingBox(m_bboxMin, m_bboxMax);
-        modifier->setPivot(m_node.getPivot());
-        m_ppModifier[i] = modifier;
-    });
-}
-
-void S3DTriObject::loadStack(ChunkFileReader& chunk)
-{
-    const uint16_t count = chunk.readShort();
-    delete[] m_pStackRef;
-    delete[] m_ppStackModifier;
-    delete[] m_pStackIndex;
-    delete[] m_pStackChannel;
-    m_pStackRef = nullptr;
-    m_ppStackModifier = nullptr;
-    m_pStackIndex = nullptr;
-    m_pStackChannel = nullptr;
-    m_nbStack = count;
-    if (count == 0)
-        return;
-    m_pStackRef = new StringC[count];
-    m_ppStackModifier = new S3DModifier*[count]();
-    m_pStackIndex = new int[count];
-    m_pStackChannel = new S3DChannelRef[count];
-    for (int i = 0; i < count; ++i) {
-        m_pStackRef[i] = "NULL";
-        m_pStackIndex[i] = -1;
-    }
-    readSubList(chunk, 2011, count, [this](int i, ChunkFileReader& record) {
-        ChunkFileReader child;
-        while (record.getNextChunk(child)) {
-            if (child.getId() == 2012)
-                child.readString(m_pStackRef[i]);
-            else if (child.getId() == 2013)
-                m_pStackChannel[i].load(child);
-        }
-    });
-}
-
-void S3DTriObject::loadWSBindings(ChunkFileReader& chunk)
-{
-    const uint16_t count = chunk.readShort();
-    delete[] m_pWSName;
-    delete[] m_ppWSModifier;
-    delete[] m_pWSChannel;
-    m_pWSName = nullptr;
-    m_ppWSModifier = nullptr;
-    m_pWSChannel = nullptr;
-    m_nbWSBinding = count;
-    if (count == 0)
-        return;
-    m_pWSName = new StringC[count];
-    m_ppWSModifier = new S3DWSModifier*[count]();
-    m_pWSChannel = new S3DChannelRef[count];
-    for (int i = 0; i < count; ++i)
-        m_pWSName[i] = "NULL";
-    readSubList(chunk, 2021, count, [this](int i, ChunkFileReader& record) {
-        ChunkFileReader child;
-        while (record.getNextChunk(child)) {
-            if (child.getId() == 2022)
-                child.readString(m_pWSName[i]);
-            else if (child.getId() == 2023)
-                m_pWSChannel[i].load(child);
-        }
-    });
-}
-
-void S3DTriObject::loadLightNames(ChunkFileReader& chunk)
-{
-    const uint16_t count = chunk.readShort();
-    delete[] m_pLightName;
-    delete[] m_ppLight;
-    m_pLightName = count ? new StringC[count] : nullptr;
-    m_ppLight = count ? new S3DLight*[count]() : nullptr;
-    m_nbLight = count;
-    for (int i = 0; i < count; ++i)
-        m_pLightName[i] = "NULL";
-    readSubList(chunk, 2031, count, [this](int i, ChunkFileReader& record) { record.readString(m_pLightName[i]); });
-}
-
 void S3DTriObject::loadChannelRefs(ChunkFileReader& chunk)
 {
     ChunkFileReader child;
@@ -428,20 +268,12 @@ void S3DTriObject::loadChannelRefs(ChunkFileReader& chunk)
 void S3DTriObject::update(float time)
 {
     m_node.update(time);
-    for (int i = 0; i < m_nbModifier; ++i)
-        if (m_ppModifier[i])
-            m_ppModifier[i]->update(time);
+    updateModifiers(time);
 }
 
 bool S3DTriObject::isVisible() const
 {
     return m_pMaterial && m_pMaterial->m_nbSubMaterial > 0;
-}
-
-float* S3DTriObject::findVertexChannel(StringC name)
-{
-    S3DVertexChannel* channel = findChannel(name);
-    return channel ? channel->m_pValues : nullptr;
 }
 
 S3DVertexChannel* S3DTriObject::findChannel(StringC name)
@@ -455,12 +287,8 @@ S3DVertexChannel* S3DTriObject::findChannel(StringC name)
         return &m_softSelection;
     if (name == "opacityMap" && m_opacityMap.hasValues())
         return &m_opacityMap;
-    for (int i = 0; i < m_nbDistanceChannel; ++i)
-        if (m_pDistanceChannel[i].hasValues() && name == m_pDistanceChannel[i].m_name)
-            return &m_pDistanceChannel[i];
-    for (int i = 0; i < m_nbObjectChannel; ++i)
-        if (m_pObjectChannel[i].hasValues() && name == m_pObjectChannel[i].m_name)
-            return &m_pObjectChannel[i];
+    if (S3DVertexChannel* channel = findComputedChannel(name))
+        return channel;
     warning(("Can t find valid vertex channel: " + std::string(name.getName())).c_str());
     return nullptr;
 }

@@ -11,7 +11,7 @@
 #include "scene3d/S3DDrawRecords.h"
 #include "scene3d/S3DElement.h"
 #include "scene3d/S3DLight.h"
-#include "scene3d/S3DModifierStack.h"
+#include "scene3d/S3DModifierHolder.h"
 #include "scene3d/S3DPlaneRecord.h"
 #include "scene3d/S3DVertexChannel.h"
 
@@ -23,7 +23,7 @@ class S3DMaterial;
 class S3DModifier;
 class S3DWSModifier;
 
-class S3DTriObject : public S3DElement {
+class S3DTriObject : public S3DElement, public S3DModifierHolder {
 public:
     S3DTriObject() = default;
     ~S3DTriObject() override;
@@ -38,10 +38,8 @@ public:
     void registerDrawItems(S3DDrawRoutines& drawManager);
     bool isVisible() const;
     // Names compare without regard to letter case; "NULL" finds nothing.
-    float* findVertexChannel(StringC name);
-    // The same, giving the channel.
-    S3DVertexChannel* findChannel(StringC name);
-    void warning(const char* text) const;
+    S3DVertexChannel* findChannel(StringC name) override;
+    void warning(const char* text) const override;
 
     // The bounding box starts from these when the mesh is read.
     static constexpr float BOX_START = 1000000.0f;
@@ -65,42 +63,12 @@ public:
     S3DVertexChannel m_opacityMap;
     S3DVertexChannel m_softSelection;
 
-    int m_nbMixChannel = 0;
-    S3DVertexChannelMix* m_pMixChannel = nullptr;
-    int m_nbObjectChannel = 0;
-    S3DVertexChannelObject* m_pObjectChannel = nullptr;
-    int m_nbDistanceChannel = 0;
-    S3DVertexChannelDistance* m_pDistanceChannel = nullptr;
-    // What the stack and the world-space bindings are applied through; they
-    // point at the arrays below.
-    S3DModifierList m_stackList;
-    S3DModifierStack m_wsStack;
-
-    // The modifier list (file order; a record of an unknown type leaves its
-    // slot empty) and the stack that applies it.
-    int m_nbModifier = 0;
-    S3DModifier** m_ppModifier = nullptr;
-    int m_nbStack = 0;
-    StringC* m_pStackRef = nullptr;
-    S3DModifier** m_ppStackModifier = nullptr;
-    // The index each entry resolved to, -1 for none.
-    int* m_pStackIndex = nullptr;
-    S3DChannelRef* m_pStackChannel = nullptr;
-    int m_nbWSBinding = 0;
-    StringC* m_pWSName = nullptr;
-    S3DWSModifier** m_ppWSModifier = nullptr;
-    S3DChannelRef* m_pWSChannel = nullptr;
-
     int m_nbFace = 0;
     S3DFace* m_pFace = nullptr;
     Point3D* m_pFaceNormal = nullptr;
     Point3D* m_pFaceNormalCamera = nullptr;
     int m_nbShading = 0;
     S3DShadingRecord* m_pShading = nullptr;
-
-    int m_nbLight = 0;
-    S3DLight** m_ppLight = nullptr;
-    StringC* m_pLightName = nullptr;
 
     int m_nbEdge = 0;
     S3DEdge* m_pEdge = nullptr;
@@ -136,21 +104,13 @@ private:
     // Loading (S3DTriObject.cpp).
     void loadMesh(ChunkFileReader& chunk);
     void loadFaces(ChunkFileReader& chunk);
-    void loadModifiers(ChunkFileReader& chunk);
-    void loadStack(ChunkFileReader& chunk);
-    void loadWSBindings(ChunkFileReader& chunk);
-    void loadLightNames(ChunkFileReader& chunk);
     void loadChannelRefs(ChunkFileReader& chunk);
-    template <class Channel>
-    void loadChannels(ChunkFileReader& chunk, uint16_t recordId, Channel*& pChannels, int& count);
     void checkFaceIndices();
 
     // Linking (S3DTriObjectLink.cpp).
     static Point3D faceNormal(const Point3D* vertices, const S3DFace& face);
     // The slot of face whose edge joins a and b (either way), -1 for none.
     static int edgeSlot(const S3DFace& face, uint16_t a, uint16_t b);
-    int resolveModifierRef(const StringC& reference) const;
-    void resolveStack();
     void prepareMaterial();
     void prepareGeometry();
     void findNeighbours();

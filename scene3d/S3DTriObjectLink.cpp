@@ -62,20 +62,6 @@ int S3DTriObject::edgeSlot(const S3DFace& face, uint16_t a, uint16_t b)
     return -1;
 }
 
-int S3DTriObject::resolveModifierRef(const StringC& reference) const
-{
-    if (m_nbModifier <= 0) {
-        warning(("can t find modifier: " + std::string(reference.getName() ? reference.getName() : "NULL")).c_str());
-        return -1;
-    }
-    int index = 0;
-    if (!reference.getName() || std::sscanf(reference.getName(), "%d", &index) != 1)
-        index = 0;
-    if (index < 0)
-        index = 0;
-    return index % m_nbModifier;
-}
-
 void S3DTriObject::registerDrawItems(S3DDrawRoutines& drawManager)
 {
     resolveStack();
@@ -87,19 +73,6 @@ void S3DTriObject::registerDrawItems(S3DDrawRoutines& drawManager)
     resolveChannelRefs();
     if (m_pMaterial)
         buildDrawLists(drawManager);
-}
-
-void S3DTriObject::resolveStack()
-{
-    for (int i = 0; i < m_nbStack; ++i) {
-        m_pStackIndex[i] = resolveModifierRef(m_pStackRef[i]);
-        m_ppStackModifier[i] = m_pStackIndex[i] >= 0 ? m_ppModifier[m_pStackIndex[i]] : nullptr;
-    }
-    m_stackList.m_nbModifier = m_nbStack;
-    m_stackList.m_ppModifier = m_ppStackModifier;
-    m_stackList.m_pChannelRef = m_pStackChannel;
-    // The scene has bound the elements by now.
-    m_wsStack.setBindings(m_ppWSModifier, m_nbWSBinding, m_pWSChannel);
 }
 
 void S3DTriObject::prepareMaterial()
@@ -311,37 +284,12 @@ void S3DTriObject::prepareChannels()
                 warning("vertexChannelOpacityMap needs mapping UV");
         }
     }
-    for (int i = 0; i < m_nbObjectChannel; ++i)
-        if (m_pObjectChannel[i].m_nbLight > 0)
-            m_pObjectChannel[i].allocate(m_nbVertex);
-    for (int i = 0; i < m_nbDistanceChannel; ++i) {
-        S3DVertexChannelDistance& channel = m_pDistanceChannel[i];
-        for (int k = 0; k < channel.m_nbModifier; ++k) {
-            const int index = resolveModifierRef(channel.m_pModifierRef[k]);
-            channel.m_ppModifier[k] = index >= 0 ? m_ppModifier[index] : nullptr;
-        }
-        channel.setReference(m_pVertexSource);
-        if (channel.m_nbModifier > 0) {
-            channel.allocate(m_nbVertex);
-            channel.allocateDeformed(m_nbVertex);
-        }
-    }
-    for (int i = 0; i < m_nbMixChannel; ++i) {
-        S3DVertexChannelMix& channel = m_pMixChannel[i];
-        channel.allocate(m_nbVertex);
-        channel.m_pFirst = findChannel(channel.m_firstName);
-        channel.m_pSecond = findChannel(channel.m_secondName);
-    }
+    S3DModifierHolder::prepareChannels(m_pVertexSource, m_nbVertex);
 }
 
 void S3DTriObject::resolveChannelRefs()
 {
-    for (int i = 0; i < m_nbStack; ++i)
-        if (m_pStackChannel[i].m_bEnabled)
-            m_pStackChannel[i].m_pValues = findVertexChannel(m_pStackChannel[i].m_name);
-    for (int i = 0; i < m_nbWSBinding; ++i)
-        if (m_pWSChannel[i].m_bEnabled)
-            m_pWSChannel[i].m_pValues = findVertexChannel(m_pWSChannel[i].m_name);
+    resolveModifierChannelRefs();
     m_vertexOpacityRef.m_pValues = findVertexChannel(m_vertexOpacityRef.m_name);
     m_lineRef.m_pValues = findVertexChannel(m_lineRef.m_name);
     m_spriteRef.m_pValues = findVertexChannel(m_spriteRef.m_name);

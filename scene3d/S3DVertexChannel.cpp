@@ -59,6 +59,13 @@ void S3DVertexChannel::create(const StringC& name, int count)
     allocate(count);
 }
 
+void S3DVertexChannel::free()
+{
+    delete[] m_pValues;
+    m_pValues = nullptr;
+    m_count = 0;
+}
+
 void S3DVertexChannel::allocate(int count)
 {
     if (count <= 0)

@@ -27,6 +27,8 @@ public:
     // nothing.
     void create(const StringC& name, int count);
     void allocate(int count);
+    // Back to no values.
+    void free();
     bool hasValues() const { return m_pValues != nullptr; }
 
     StringC m_name{"NULL"};

@@ -236,6 +236,15 @@ struct K3xShape {
     std::optional<std::string> lineChannel, spriteChannel;
     // Light names, chunk 2030.
     std::vector<std::string> lightNames;
+    // Modifier records 2001, stack 2011 with its weights 2013, world-space
+    // bindings 2021, as for tri-objects.
+    std::vector<std::pair<uint8_t, std::function<void(ChunkBuilder&)>>> modifiers;
+    std::vector<std::string> stack;
+    std::vector<std::optional<K3xChannelRef>> stackWeights;
+    std::vector<std::string> wsBindings;
+    // More chunks inside the body, after everything else (channels 2040,
+    // 2050, 2060).
+    std::function<void(ChunkBuilder&)> extra;
     // Child 10, typed: written in id order.
     std::optional<K3xParticleParams> particles;
     std::optional<K3xSpriteParams> sprite;
@@ -521,6 +530,53 @@ inline void channelRef(ChunkBuilder& b, uint16_t id, const K3xChannelRef& r)
     b.end();
 }
 
+// Chunks 2000 (modifier records) and 2010 (the stack, with its weights) of a
+// tri-object's or shape's record, when not empty.
+inline void modifierList(ChunkBuilder& b,
+                         const std::vector<std::pair<uint8_t, std::function<void(ChunkBuilder&)>>>& modifiers,
+                         const std::vector<std::string>& stack,
+                         const std::vector<std::optional<K3xChannelRef>>& stackWeights)
+{
+    if (!modifiers.empty()) {
+        b.begin(2000).u16(uint16_t(modifiers.size()));
+        for (const auto& [type, body] : modifiers) {
+            b.begin(2001).u8(type);
+            if (body)
+                body(b);
+            b.end();
+        }
+        b.end();
+    }
+    if (!stack.empty()) {
+        b.begin(2010).u16(uint16_t(stack.size()));
+        for (size_t i = 0; i < stack.size(); ++i) {
+            b.begin(2011).begin(2012).str(stack[i]).end();
+            if (i < stackWeights.size() && stackWeights[i])
+                channelRef(b, 2013, *stackWeights[i]);
+            b.end();
+        }
+        b.end();
+    }
+}
+
+// Chunks 2020 (world-space bindings) and 2030 (light names), when not empty.
+inline void bindingsAndLights(ChunkBuilder& b, const std::vector<std::string>& wsBindings,
+                              const std::vector<std::string>& lightNames)
+{
+    if (!wsBindings.empty()) {
+        b.begin(2020).u16(uint16_t(wsBindings.size()));
+        for (const std::string& name : wsBindings)
+            b.begin(2021).begin(2022).str(name).end().end();
+        b.end();
+    }
+    if (!lightNames.empty()) {
+        b.begin(2030).u16(uint16_t(lightNames.size()));
+        for (const std::string& name : lightNames)
+            b.begin(2031).str(name).end();
+        b.end();
+    }
+}
+
 inline void mesh(ChunkBuilder& b, const std::vector<K3xVec3>& vertices)
 {
     b.begin(502).u16(uint16_t(vertices.size()));
@@ -573,26 +629,7 @@ inline void triObject(ChunkBuilder& b, const K3xTriObject& t)
         b.end();
     }
     b.end();
-    if (!t.modifiers.empty()) {
-        b.begin(2000).u16(uint16_t(t.modifiers.size()));
-        for (const auto& [type, body] : t.modifiers) {
-            b.begin(2001).u8(type);
-            if (body)
-                body(b);
-            b.end();
-        }
-        b.end();
-    }
-    if (!t.stack.empty()) {
-        b.begin(2010).u16(uint16_t(t.stack.size()));
-        for (size_t i = 0; i < t.stack.size(); ++i) {
-            b.begin(2011).begin(2012).str(t.stack[i]).end();
-            if (i < t.stackWeights.size() && t.stackWeights[i])
-                k3x::channelRef(b, 2013, *t.stackWeights[i]);
-            b.end();
-        }
-        b.end();
-    }
+    modifierList(b, t.modifiers, t.stack, t.stackWeights);
     if (t.opacityRef || t.lineRef || t.spriteRef) {
         b.begin(2070);
         if (t.opacityRef)
@@ -603,18 +640,7 @@ inline void triObject(ChunkBuilder& b, const K3xTriObject& t)
             k3x::channelRef(b, 2073, *t.spriteRef);
         b.end();
     }
-    if (!t.wsBindings.empty()) {
-        b.begin(2020).u16(uint16_t(t.wsBindings.size()));
-        for (const std::string& name : t.wsBindings)
-            b.begin(2021).begin(2022).str(name).end().end();
-        b.end();
-    }
-    if (!t.lightNames.empty()) {
-        b.begin(2030).u16(uint16_t(t.lightNames.size()));
-        for (const std::string& name : t.lightNames)
-            b.begin(2031).str(name).end();
-        b.end();
-    }
+    bindingsAndLights(b, t.wsBindings, t.lightNames);
     const std::pair<uint16_t, const std::optional<int32_t>*> flags[] = {
         {2101, &t.shadingMode}, {2102, &t.lineMode}, {2103, &t.borderLines}, {2104, &t.spriteMode},
         {2105, &t.sortTransparent}};
@@ -654,12 +680,8 @@ inline void shape(ChunkBuilder& b, const K3xShape& s)
         b.end();
     }
     b.end();
-    if (!s.lightNames.empty()) {
-        b.begin(2030).u16(uint16_t(s.lightNames.size()));
-        for (const std::string& name : s.lightNames)
-            b.begin(2031).str(name).end();
-        b.end();
-    }
+    modifierList(b, s.modifiers, s.stack, s.stackWeights);
+    bindingsAndLights(b, s.wsBindings, s.lightNames);
     if (s.lineChannel || s.spriteChannel) {
         b.begin(2070);
         if (s.lineChannel)
@@ -670,6 +692,8 @@ inline void shape(ChunkBuilder& b, const K3xShape& s)
     }
     if (s.value2100)
         b.begin(2100).i32(*s.value2100).end();
+    if (s.extra)
+        s.extra(b);
     b.end();
     if (s.particles) {
         const K3xParticleParams& p = *s.particles;
