@@ -343,6 +343,33 @@ S3DLight* S3DScene::findLight(StringC name)
     return nullptr;
 }
 
+namespace {
+
+// The first modifier of an object (tri-object or shape) with that type.
+S3DModifier* firstOfType(const S3DModifierHolder* object, int type)
+{
+    if (!object)
+        return nullptr;
+    for (int i = 0; i < object->m_nbModifier; ++i)
+        if (object->m_ppModifier[i] && object->m_ppModifier[i]->getType() == type)
+            return object->m_ppModifier[i];
+    return nullptr;
+}
+
+// An object's modifier at index (modulo its count) when it is a gizmo; an
+// object without modifiers is passed over.
+S3DModifier* gizmoAt(const S3DModifierHolder* object, int index)
+{
+    if (!object || object->m_nbModifier <= 0)
+        return nullptr;
+    // A negative index counts from the end rather than before the list.
+    const int n = object->m_nbModifier;
+    S3DModifier* modifier = object->m_ppModifier[((index % n) + n) % n];
+    return modifier && S3DScene::isGizmoType(modifier->getType()) ? modifier : nullptr;
+}
+
+}  // namespace
+
 S3DModifier* S3DScene::findModifier(StringC name, int type)
 {
     if (namesNothing(name))
@@ -350,10 +377,10 @@ S3DModifier* S3DScene::findModifier(StringC name, int type)
     if (S3DWSModifier* element = findWSModifierElement(name))
         if (element->getModifier() && element->getModifier()->getType() == type)
             return element->getModifier();
-    if (S3DTriObject* object = findTriObject(name))
-        for (int i = 0; i < object->m_nbModifier; ++i)
-            if (object->m_ppModifier[i] && object->m_ppModifier[i]->getType() == type)
-                return object->m_ppModifier[i];
+    if (S3DModifier* modifier = firstOfType(findTriObject(name), type))
+        return modifier;
+    if (S3DModifier* modifier = firstOfType(findShape(name), type))
+        return modifier;
     warning("Can't find modifier type " + std::to_string(type) + ", of object " + textOf(name));
     return nullptr;
 }
@@ -382,14 +409,10 @@ S3DModifier* S3DScene::findModifierGizmo(StringC name, int index)
     if (S3DWSModifier* element = findWSModifierElement(name))
         if (element->getModifier() && isGizmoType(element->getModifier()->getType()))
             return element->getModifier();
-    if (S3DTriObject* object = findTriObject(name))
-        if (object->m_nbModifier > 0) {
-            // A negative index counts from the end rather than before the list.
-            const int n = object->m_nbModifier;
-            S3DModifier* modifier = object->m_ppModifier[((index % n) + n) % n];
-            if (modifier && isGizmoType(modifier->getType()))
-                return modifier;
-        }
+    if (S3DModifier* modifier = gizmoAt(findTriObject(name), index))
+        return modifier;
+    if (S3DModifier* modifier = gizmoAt(findShape(name), index))
+        return modifier;
     warning("Can't find modifier gizmo, object " + textOf(name));
     return nullptr;
 }

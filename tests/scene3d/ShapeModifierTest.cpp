@@ -153,6 +153,27 @@ TEST(ShapeModifiers, StackReferencesWrapLikeTriObjects)
     EXPECT_EQ(dots->m_ppStackModifier[0], dots->m_ppModifier[1]);
 }
 
+TEST(ShapeModifiers, TheScenesLookupsFindAShapesModifiers)
+{
+    // After world-space elements and tri-objects, the lookups by object name
+    // search the shapes: the first modifier of a type, and the gizmo at an
+    // index modulo the count (a spherify is no gizmo).
+    K3xShape shape = boxShape("dots");
+    shape.modifiers = {{SPHERY, k3xBody(K3xSphery{})}, {SKEW, k3xBody(K3xAxisModifier{})}};
+    LoadedScene loaded(sceneOf({shape}));
+    const S3DShape* dots = loaded.scene.getShape(0);
+    ASSERT_EQ(dots->m_nbModifier, 2);
+    RecordingSink sink;
+    EXPECT_EQ(loaded.scene.findModifier(StringC("dots"), SKEW), dots->m_ppModifier[1]);
+    EXPECT_EQ(loaded.scene.findModifier(StringC("dots"), SPHERY), dots->m_ppModifier[0]);
+    EXPECT_EQ(loaded.scene.findModifierGizmo(StringC("dots"), 3), dots->m_ppModifier[1]);
+    EXPECT_EQ(sink.texts(), std::vector<std::string>{});
+    EXPECT_EQ(loaded.scene.findModifierGizmo(StringC("dots"), 2), nullptr);
+    EXPECT_EQ(loaded.scene.findModifier(StringC("dots"), 3), nullptr);
+    EXPECT_EQ(sink.texts(), (std::vector<std::string>{"Can't find modifier gizmo, object dots",
+                                                      "Can't find modifier type 3, of object dots"}));
+}
+
 TEST(ShapeModifiers, ChannelsAreFoundByName)
 {
     K3xScene s = sceneOf({});
