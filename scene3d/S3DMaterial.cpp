@@ -62,11 +62,14 @@ void S3DMaterial::loadSubMaterials(ChunkFileReader& chunk)
     const int32_t stated = chunk.readInt();
     // Every record takes a chunk header at least; a count the chunk cannot
     // hold is cut to the records it could, so a damaged file cannot make an
-    // unbounded array.
+    // unbounded array. Faces name sub-materials by a u16 taken modulo the
+    // count, so none past the first 65536 could ever be drawn.
     uint32_t count = stated > 0 ? static_cast<uint32_t>(stated) : 0;
     const size_t room = chunk.remaining() / ChunkFileReaderManager::HEADER_SIZE;
     if (count > room)
         count = static_cast<uint32_t>(room);
+    if (count > MAX_NB_SUBMATERIAL)
+        count = MAX_NB_SUBMATERIAL;
 
     delete[] m_pSubMaterial;
     m_pSubMaterial = nullptr;

@@ -52,6 +52,9 @@ public:
     int countLine() const;
     int countSprite() const;
 
+    // Sub-materials a record may make: as many as a face's u16 id can reach.
+    static constexpr uint32_t MAX_NB_SUBMATERIAL = 65536;
+
     // Null when index is outside the array.
     S3DSubMaterial* getSubMaterial(int index) const;
 

@@ -2,8 +2,14 @@
 #include "scene3d/S3DScene.h"
 
 #include "core/Messages.h"
+#include "scene3d/S3DLight.h"
+#include "scene3d/S3DMaterial.h"
+#include "raster/S3DDrawManager.h"
 #include "scene3d/S3DSceneParts.h"
 #include "scene3d/S3DShape.h"
+#include "scene3d/S3DTriObject.h"
+#include "scene3d/S3DModifier.h"
+#include "scene3d/S3DWSModifier.h"
 #include "scene3d/ViewPort.h"
 #include "image2d/CImage32.h"
 
@@ -30,14 +36,45 @@ std::string textOf(const StringC& name)
 
 }  // namespace
 
-S3DScene::S3DScene() = default;
+S3DScene::S3DScene() : m_pOwnDrawManager(new S3DDrawManager), m_pDrawManager(m_pOwnDrawManager) {}
 
 S3DScene::~S3DScene()
 {
+    delete[] m_faceList.ppRecords;
+    delete[] m_pointList.ppRecords;
+    delete[] m_ppMixed;
+    delete[] m_pMixed;
+    delete[] m_edgeList.ppRecords;
+    delete[] m_pSortStack;
     delete[] m_pCamera;
+    delete[] m_pLight;
     delete[] m_pDummy;
+    delete[] m_pWSModifier;
+    delete[] m_pTriObject;
+    delete[] m_pMaterial;
     delete[] m_pHierarchy;
     deleteShapes();
+    delete m_pOwnDrawManager;
+}
+
+void S3DScene::setDrawManager(S3DDrawRoutines* drawManager)
+{
+    m_pDrawManager = drawManager ? drawManager : m_pOwnDrawManager;
+}
+
+S3DTriObject* S3DScene::getTriObject(int i) const
+{
+    return i >= 0 && i < m_nbTriObject ? &m_pTriObject[i] : nullptr;
+}
+
+S3DWSModifier* S3DScene::getWSModifier(int i) const
+{
+    return i >= 0 && i < m_nbWSModifier ? &m_pWSModifier[i] : nullptr;
+}
+
+S3DLight* S3DScene::getLight(int i) const
+{
+    return i >= 0 && i < m_nbLight ? &m_pLight[i] : nullptr;
 }
 
 void S3DScene::warning(const char* text)
@@ -94,9 +131,7 @@ void S3DScene::newShape(int index, int kind)
 
 S3DMaterial* S3DScene::getMaterial(int id) const
 {
-    // No materials are loaded yet, so every id is out of range.
-    (void)id;
-    return nullptr;
+    return id >= 0 && id < m_nbMaterial ? &m_pMaterial[id] : nullptr;
 }
 
 void S3DScene::setViewPort(ViewPort* viewPort)
@@ -138,13 +173,18 @@ void S3DScene::update(float time)
     m_time = time;
     if (m_nbCamera == 0)
         return;
-    // Materials, world-space modifier elements, tri-objects and lights take
-    // their places in this order as they arrive: materials first, then
-    // dummies, elements, tri-objects, cameras, lights, shapes.
+    for (int i = 0; i < m_nbMaterial; ++i)
+        m_pMaterial[i].update(time);
     for (int i = 0; i < m_nbDummy; ++i)
         m_pDummy[i].m_node.update(time);
+    for (int i = 0; i < m_nbWSModifier; ++i)
+        m_pWSModifier[i].update(time);
+    for (int i = 0; i < m_nbTriObject; ++i)
+        m_pTriObject[i].update(time);
     for (int i = 0; i < m_nbCamera; ++i)
         m_pCamera[i].update(time);
+    for (int i = 0; i < m_nbLight; ++i)
+        m_pLight[i].update(time);
     S3DCamera* camera = &m_pCamera[m_currentCamera];
     for (int i = 0; i < m_nbShape; ++i)
         if (m_pShape[i])
@@ -173,10 +213,16 @@ void S3DScene::prepare()
         node.getRotationMatrix().multiply(rotation, parent.getRotationMatrix());
         node.setRotationMatrix(rotation);
     }
+    for (int i = 0; i < m_nbMaterial; ++i)
+        m_pMaterial[i].prepare();
     for (int i = 0; i < m_nbCamera; ++i)
         m_pCamera[i].prepare();
-    // Lights, world-space modifier elements and tri-objects prepare here,
-    // in that order, with the current camera.
+    for (int i = 0; i < m_nbLight; ++i)
+        m_pLight[i].prepare(*camera);
+    for (int i = 0; i < m_nbWSModifier; ++i)
+        m_pWSModifier[i].prepare(camera);
+    for (int i = 0; i < m_nbTriObject; ++i)
+        m_pTriObject[i].prepare(camera);
     for (int i = 0; i < m_nbShape; ++i)
         if (m_pShape[i])
             m_pShape[i]->prepare(camera);
@@ -186,21 +232,36 @@ void S3DScene::render()
 {
     if (m_nbCamera == 0)
         return;
-    // The draw work joins here with the rasteriser: the draw manager's setup
-    // with the current camera and the view port, the tri-objects' opaque then
-    // transparent passes, the shapes, and the one depth-sorted list.
+    S3DDrawRoutines& drawManager = *m_pDrawManager;
+    drawManager.setup(&m_pCamera[m_currentCamera], m_pViewPort);
+    for (int i = 0; i < m_nbTriObject; ++i)
+        m_pTriObject[i].drawPass1(drawManager);
+    for (int i = 0; i < m_nbTriObject; ++i)
+        m_pTriObject[i].drawPass2(drawManager);
+    // The shapes draw here once their kinds are built in.
+    computeDepthKeys();
+    drawSortedList();
 }
 
 S3DElement* S3DScene::findNode(StringC name)
 {
     if (namesNothing(name))
         return nullptr;
+    for (int i = 0; i < m_nbTriObject; ++i)
+        if (name == m_pTriObject[i].m_name)
+            return &m_pTriObject[i];
     for (int i = 0; i < m_nbDummy; ++i)
         if (name == m_pDummy[i].m_name)
             return &m_pDummy[i];
     for (int i = 0; i < m_nbShape; ++i)
         if (m_pShape[i] && name == m_pShape[i]->m_element.m_name)
             return &m_pShape[i]->m_element;
+    for (int i = 0; i < m_nbLight; ++i)
+        if (name == m_pLight[i].m_name)
+            return &m_pLight[i];
+    for (int i = 0; i < m_nbWSModifier; ++i)
+        if (name == m_pWSModifier[i].m_name)
+            return &m_pWSModifier[i];
     for (int i = 0; i < m_nbCamera; ++i) {
         if (name == cameraEye(m_pCamera[i]).m_name)
             return &cameraEye(m_pCamera[i]);
@@ -212,8 +273,11 @@ S3DElement* S3DScene::findNode(StringC name)
 
 S3DTriObject* S3DScene::findTriObject(StringC name)
 {
-    // No tri-objects are loaded yet.
-    (void)name;
+    if (namesNothing(name))
+        return nullptr;
+    for (int i = 0; i < m_nbTriObject; ++i)
+        if (name == m_pTriObject[i].m_name)
+            return &m_pTriObject[i];
     return nullptr;
 }
 
@@ -239,21 +303,30 @@ S3DCamera* S3DScene::findCamera(StringC name)
 
 S3DWSModifier* S3DScene::findWSModifierElement(StringC name)
 {
-    // No world-space modifier elements are loaded yet.
-    (void)name;
+    if (namesNothing(name))
+        return nullptr;
+    for (int i = 0; i < m_nbWSModifier; ++i)
+        if (name == m_pWSModifier[i].m_name)
+            return &m_pWSModifier[i];
     return nullptr;
 }
 
 S3DWSModifier* S3DScene::findWSModifier(StringC name)
 {
-    // With no world-space modifier elements the lookup is silent.
-    (void)name;
+    if (m_nbWSModifier == 0)
+        return nullptr;
+    for (int i = 0; i < m_nbWSModifier; ++i)
+        if (m_pWSModifier[i].m_name == name)
+            return &m_pWSModifier[i];
+    warning("Warning can't find WSModifier: " + textOf(name));
     return nullptr;
 }
 
 S3DLight* S3DScene::findLight(StringC name)
 {
-    // No lights are loaded yet: every name is missing, "NULL" included.
+    for (int i = 0; i < m_nbLight; ++i)
+        if (m_pLight[i].m_name == name)
+            return &m_pLight[i];
     warning("Can t find light: " + textOf(name));
     return nullptr;
 }
@@ -262,6 +335,13 @@ S3DModifier* S3DScene::findModifier(StringC name, int type)
 {
     if (namesNothing(name))
         return nullptr;
+    if (S3DWSModifier* element = findWSModifierElement(name))
+        if (element->getModifier() && element->getModifier()->getType() == type)
+            return element->getModifier();
+    if (S3DTriObject* object = findTriObject(name))
+        for (int i = 0; i < object->m_nbModifier; ++i)
+            if (object->m_ppModifier[i] && object->m_ppModifier[i]->getType() == type)
+                return object->m_ppModifier[i];
     warning("Can't find modifier type " + std::to_string(type) + ", of object " + textOf(name));
     return nullptr;
 }
@@ -274,9 +354,19 @@ S3DSubMaterial* S3DScene::findSubMaterial(StringC name, int index)
 
 S3DModifier* S3DScene::findModifierGizmo(StringC name, int index)
 {
-    (void)index;
     if (namesNothing(name))
         return nullptr;
+    if (S3DWSModifier* element = findWSModifierElement(name))
+        if (element->getModifier() && isGizmoType(element->getModifier()->getType()))
+            return element->getModifier();
+    if (S3DTriObject* object = findTriObject(name))
+        if (object->m_nbModifier > 0) {
+            // A negative index counts from the end rather than before the list.
+            const int n = object->m_nbModifier;
+            S3DModifier* modifier = object->m_ppModifier[((index % n) + n) % n];
+            if (modifier && isGizmoType(modifier->getType()))
+                return modifier;
+        }
     warning("Can't find modifier gizmo, object " + textOf(name));
     return nullptr;
 }

@@ -6,6 +6,7 @@
 
 #include "core/StringC.h"
 #include "scene3d/S3DCamera.h"
+#include "scene3d/S3DDrawRecords.h"
 #include "scene3d/S3DDummy.h"
 
 #include <cstdint>
@@ -34,6 +35,11 @@ public:
     // Reads the file, then links the scene, whatever was read. Problems are
     // reported and leave the scene as far as it was read.
     void load(const StringC& path);
+
+    // The draw manager the scene's lists are linked against and drawn with;
+    // set before load. Not owned. Null returns to the scene's own.
+    void setDrawManager(S3DDrawRoutines* drawManager);
+    S3DDrawRoutines& getDrawManager() const { return *m_pDrawManager; }
 
     void setViewPort(ViewPort* viewPort);
     void setCamera(int index);
@@ -68,6 +74,30 @@ public:
     const StringC& getName() const { return m_name; }
     ViewPort* getViewPort() const { return m_pViewPort; }
 
+    int getNbTriObject() const { return m_nbTriObject; }
+    S3DTriObject* getTriObject(int i) const;
+    int getNbLight() const { return m_nbLight; }
+    S3DLight* getLight(int i) const;
+    int getNbMaterial() const { return m_nbMaterial; }
+
+    // The scene-wide transparent lists of the objects that sort theirs.
+    int getNbSortedFaces() const { return m_faceList.count; }
+    S3DFaceDrawRecord* const* getSortedFaces() const { return m_faceList.ppRecords; }
+    int getNbSortedLines() const { return m_edgeList.count; }
+    int getNbSortedSprites() const { return m_pointList.count; }
+    S3DSpriteDrawRecord* const* getSortedSprites() const { return m_pointList.ppRecords; }
+    int getNbSortedEntries() const { return m_nbMixed; }
+    S3DSortEntry* const* getSortedEntries() const { return m_ppMixed; }
+
+    // Orders items[lo..hi] by descending key with the player's own
+    // quicksort: items of equal key end in the order its exchanges leave,
+    // which decides how blended pixels mix. `stack` holds at least
+    // 2 x (hi - lo + 1) ints.
+    template <class Item, class Key>
+    static void sortDescending(Item* items, int lo, int hi, Key key, int* stack);
+
+    int getNbWSModifier() const { return m_nbWSModifier; }
+    S3DWSModifier* getWSModifier(int i) const;
     int getNbDummy() const { return m_nbDummy; }
     S3DDummy* getDummy(int i) const { return i >= 0 && i < m_nbDummy ? &m_pDummy[i] : nullptr; }
     int getNbCamera() const { return m_nbCamera; }
@@ -91,17 +121,42 @@ private:
     void readCameras(ChunkFileReader& list);
     void readShapes(ChunkFileReader& list);
     void readShapeRecord(int index, ChunkFileReader& record);
+    void readTriObjects(ChunkFileReader& list);
+    void readLights(ChunkFileReader& list);
+    void readMaterials(ChunkFileReader& list);
+    void readWSModifiers(ChunkFileReader& list);
 
     // Linking (S3DSceneLink.cpp).
     void link();
     void buildHierarchyOrder();
+    void resolveLights();
+    void bindMaterials();
+    void resolvePlaneObjects();
+    void buildSortList();
+    void computeDepthKeys();
+    void drawSortedList();
 
     void deleteShapes();
     template <class Visit>
     void forEachElement(Visit visit);
 
+    template <class Record, class Routine>
+    struct SortedList {
+        Routine draw = nullptr;
+        Record** ppRecords = nullptr;
+        int count = 0;
+    };
+
+    S3DTriObject* m_pTriObject = nullptr;
+    uint16_t m_nbTriObject = 0;
+    S3DLight* m_pLight = nullptr;
+    uint16_t m_nbLight = 0;
+    S3DMaterial* m_pMaterial = nullptr;
+    uint16_t m_nbMaterial = 0;
     S3DShape** m_pShape = nullptr;
     uint16_t m_nbShape = 0;
+    S3DWSModifier* m_pWSModifier = nullptr;
+    uint16_t m_nbWSModifier = 0;
     S3DDummy* m_pDummy = nullptr;
     uint16_t m_nbDummy = 0;
     S3DCamera* m_pCamera = nullptr;
@@ -115,4 +170,54 @@ private:
     int m_bZBuffer = 1;
     StringC m_name{"NULL"};
     int32_t m_value501 = 0;
+    SortedList<S3DFaceDrawRecord, S3DFaceListRoutine> m_faceList;
+    SortedList<S3DSpriteDrawRecord, S3DSpriteListRoutine> m_pointList;
+    SortedList<S3DLineDrawRecord, S3DLineListRoutine> m_edgeList;
+    S3DSortedListRoutine m_drawMixed = nullptr;
+    S3DSortEntry* m_pMixed = nullptr;
+    S3DSortEntry** m_ppMixed = nullptr;
+    int m_nbMixed = 0;
+    // Room for the sort's pending ranges, sized with the lists.
+    int* m_pSortStack = nullptr;
+    // The scene's own draw manager, which draws into the view port.
+    S3DDrawRoutines* m_pOwnDrawManager;
+    S3DDrawRoutines* m_pDrawManager;
 };
+
+template <class Item, class Key>
+void S3DScene::sortDescending(Item* items, int lo, int hi, Key key, int* stack)
+{
+    // The ranges the recursive form would sort later wait on a stack of our
+    // own, so a long list of unlucky keys cannot exhaust the call stack; the
+    // partitions, and so the result, are those of the recursive form.
+    int top = 0;
+    for (;;) {
+        while (lo < hi) {
+            const float pivot = key(items[(lo + hi) / 2]);
+            int i = lo;
+            int j = hi;
+            while (i <= j) {
+                while (i < hi && key(items[i]) > pivot)
+                    ++i;
+                while (j > lo && key(items[j]) < pivot)
+                    --j;
+                if (j < i)
+                    break;
+                Item swap = items[i];
+                items[i] = items[j];
+                items[j] = swap;
+                ++i;
+                --j;
+            }
+            if (i < hi) {
+                stack[top++] = i;
+                stack[top++] = hi;
+            }
+            hi = j;
+        }
+        if (top == 0)
+            return;
+        hi = stack[--top];
+        lo = stack[--top];
+    }
+}

@@ -5,7 +5,11 @@
 #include "scene3d/S3DScene.h"
 
 #include "core/ChunkFileReader.h"
+#include "scene3d/S3DLight.h"
+#include "scene3d/S3DMaterial.h"
 #include "scene3d/S3DShape.h"
+#include "scene3d/S3DTriObject.h"
+#include "scene3d/S3DWSModifier.h"
 
 namespace {
 
@@ -44,13 +48,6 @@ void readList(ChunkFileReader& list, uint16_t recordId, const char* extraWarning
         }
         fill(filled++, record);
     }
-}
-
-// A list of a kind the scene does not hold yet: its records are counted
-// against the count, so a damaged list is still reported, and skipped.
-void skipList(ChunkFileReader& list, uint16_t recordId, const char* extraWarning)
-{
-    readList(list, recordId, extraWarning, [](uint16_t) {}, [](int, ChunkFileReader&) {});
 }
 
 }  // namespace
@@ -100,16 +97,16 @@ void S3DScene::readRoot(ChunkFileReader& root)
             readShapes(chunk);
             break;
         case CHUNK_TRIOBJECTS:
-            skipList(chunk, 101, "loading TriObject error");
+            readTriObjects(chunk);
             break;
         case CHUNK_LIGHTS:
-            skipList(chunk, 111, "loading Light error");
+            readLights(chunk);
             break;
         case CHUNK_MATERIALS:
-            skipList(chunk, 131, "loading material error");
+            readMaterials(chunk);
             break;
         case CHUNK_WSMODIFIERS:
-            skipList(chunk, 141, "loading WSMModifier error");
+            readWSModifiers(chunk);
             break;
         default:
             break;
@@ -155,4 +152,52 @@ void S3DScene::readShapeRecord(int index, ChunkFileReader& record)
     newShape(index, kind);
     if (S3DShape* shape = getShape(index))
         shape->load(record);
+}
+
+void S3DScene::readTriObjects(ChunkFileReader& list)
+{
+    readList(
+        list, 101, "loading TriObject error",
+        [this](uint16_t count) {
+            delete[] m_pTriObject;
+            m_pTriObject = count ? new S3DTriObject[count] : nullptr;
+            m_nbTriObject = count;
+        },
+        [this](int i, ChunkFileReader& record) { m_pTriObject[i].load(record); });
+}
+
+void S3DScene::readLights(ChunkFileReader& list)
+{
+    readList(
+        list, 111, "loading Light error",
+        [this](uint16_t count) {
+            delete[] m_pLight;
+            m_pLight = count ? new S3DLight[count] : nullptr;
+            m_nbLight = count;
+        },
+        [this](int i, ChunkFileReader& record) { m_pLight[i].load(record); });
+}
+
+void S3DScene::readMaterials(ChunkFileReader& list)
+{
+    readList(
+        list, 131, "loading material error",
+        [this](uint16_t count) {
+            delete[] m_pMaterial;
+            m_pMaterial = count ? new S3DMaterial[count] : nullptr;
+            m_nbMaterial = count;
+        },
+        [this](int i, ChunkFileReader& record) { m_pMaterial[i].load(record); });
+}
+
+void S3DScene::readWSModifiers(ChunkFileReader& list)
+{
+    readList(
+        list, 141, "loading WSMModifier error",
+        [this](uint16_t count) {
+            delete[] m_pWSModifier;
+            m_pWSModifier = count ? new S3DWSModifier[count] : nullptr;
+            m_nbWSModifier = count;
+        },
+        [this](int i, ChunkFileReader& record) { m_pWSModifier[i].load(record); });
 }

@@ -2,8 +2,10 @@
 // an order where every parent comes before its children.
 #include "scene3d/S3DScene.h"
 
+#include "scene3d/S3DLight.h"
 #include "scene3d/S3DSceneParts.h"
 #include "scene3d/S3DShape.h"
+#include "scene3d/S3DTriObject.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,11 +16,46 @@
 
 void S3DScene::link()
 {
-    // Skins and morphs, world-space modifiers, lights, materials and plane
-    // objects are bound here, before the hierarchy, as their classes arrive.
+    // Skins and morphs, then world-space modifiers, are bound first once the
+    // modifier kinds are built in.
+    resolveLights();
+    bindMaterials();
+    resolvePlaneObjects();
     buildHierarchyOrder();
-    // Then bones and morph targets are hidden, tri-objects and shapes build
-    // their draw lists and the scene-wide sorted lists are gathered.
+    // Bones and morph targets are hidden here with the modifier kinds.
+    for (int i = 0; i < m_nbTriObject; ++i)
+        m_pTriObject[i].registerDrawItems(*m_pDrawManager);
+    // The shapes are set up here once their kinds are built in.
+    buildSortList();
+}
+
+void S3DScene::resolveLights()
+{
+    if (m_nbLight == 0)
+        return;
+    for (int i = 0; i < m_nbTriObject; ++i) {
+        S3DTriObject& object = m_pTriObject[i];
+        for (int k = 0; k < object.m_nbLight; ++k)
+            object.m_ppLight[k] = findLight(object.m_pLightName[k]);
+    }
+}
+
+void S3DScene::bindMaterials()
+{
+    for (int i = 0; i < m_nbTriObject; ++i)
+        m_pTriObject[i].m_pMaterial = getMaterial(m_pTriObject[i].m_materialId);
+}
+
+void S3DScene::resolvePlaneObjects()
+{
+    for (int i = 0; i < m_nbTriObject; ++i)
+        for (S3DPlaneRecord& record : m_pTriObject[i].m_plane) {
+            if (!record.m_bEnabled)
+                continue;
+            record.m_pObject = findTriObject(record.m_name);
+            if (record.m_pObject)
+                record.m_pObject->m_bRender = 0;
+        }
 }
 
 void S3DScene::buildHierarchyOrder()
@@ -37,11 +74,17 @@ void S3DScene::buildHierarchyOrder()
         if (const char* name = element.m_name.getName())
             byName.emplace(name, &element);
     };
+    for (int i = 0; i < m_nbTriObject; ++i)
+        add(m_pTriObject[i]);
     for (int i = 0; i < m_nbDummy; ++i)
         add(m_pDummy[i]);
     for (int i = 0; i < m_nbShape; ++i)
         if (m_pShape[i])
             add(m_pShape[i]->m_element);
+    for (int i = 0; i < m_nbLight; ++i)
+        add(m_pLight[i]);
+    for (int i = 0; i < m_nbWSModifier; ++i)
+        add(m_pWSModifier[i]);
     for (int i = 0; i < m_nbCamera; ++i) {
         add(cameraEye(m_pCamera[i]));
         add(cameraTarget(m_pCamera[i]));
@@ -56,12 +99,21 @@ void S3DScene::buildHierarchyOrder()
         if (found != byName.end())
             element.m_pParent = found->second;
     });
+    for (int i = 0; i < m_nbTriObject; ++i)
+        if (m_pTriObject[i].m_pParent)
+            candidates.push_back(&m_pTriObject[i]);
     for (int i = 0; i < m_nbDummy; ++i)
         if (m_pDummy[i].m_pParent)
             candidates.push_back(&m_pDummy[i]);
     for (int i = 0; i < m_nbShape; ++i)
         if (m_pShape[i] && m_pShape[i]->m_element.m_pParent)
             candidates.push_back(&m_pShape[i]->m_element);
+    for (int i = 0; i < m_nbWSModifier; ++i)
+        if (m_pWSModifier[i].m_pParent)
+            candidates.push_back(&m_pWSModifier[i]);
+    for (int i = 0; i < m_nbLight; ++i)
+        if (m_pLight[i].m_pParent)
+            candidates.push_back(&m_pLight[i]);
     for (int i = 0; i < m_nbCamera; ++i) {
         if (cameraEye(m_pCamera[i]).m_pParent)
             candidates.push_back(&cameraEye(m_pCamera[i]));

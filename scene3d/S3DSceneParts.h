@@ -4,7 +4,10 @@
 
 #include "scene3d/S3DCamera.h"
 #include "scene3d/S3DScene.h"
+#include "scene3d/S3DLight.h"
 #include "scene3d/S3DShape.h"
+#include "scene3d/S3DWSModifier.h"
+#include "scene3d/S3DTriObject.h"
 
 inline S3DElement& cameraEye(S3DCamera& camera)
 {
@@ -19,11 +22,17 @@ inline S3DElement& cameraTarget(S3DCamera& camera)
 template <class Visit>
 void S3DScene::forEachElement(Visit visit)
 {
+    for (int i = 0; i < m_nbTriObject; ++i)
+        visit(static_cast<S3DElement&>(m_pTriObject[i]));
     for (int i = 0; i < m_nbDummy; ++i)
         visit(static_cast<S3DElement&>(m_pDummy[i]));
     for (int i = 0; i < m_nbShape; ++i)
         if (m_pShape[i])
             visit(m_pShape[i]->m_element);
+    for (int i = 0; i < m_nbWSModifier; ++i)
+        visit(static_cast<S3DElement&>(m_pWSModifier[i]));
+    for (int i = 0; i < m_nbLight; ++i)
+        visit(static_cast<S3DElement&>(m_pLight[i]));
     for (int i = 0; i < m_nbCamera; ++i) {
         visit(cameraEye(m_pCamera[i]));
         visit(cameraTarget(m_pCamera[i]));

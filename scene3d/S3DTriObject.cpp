@@ -1,0 +1,445 @@
+// The tri-object: its record, its lifetime, its channels by name and its two
+// draw passes.
+#include "scene3d/S3DTriObject.h"
+
+#include "core/ChunkFileReader.h"
+#include "core/Messages.h"
+#include "scene3d/S3DMaterial.h"
+
+#include <string>
+
+namespace {
+
+enum : uint16_t {
+    CHUNK_NODE = 1,
+    CHUNK_MATERIAL = 2,
+    CHUNK_MESH = 501,
+    CHUNK_VERTICES = 502,
+    CHUNK_SOFT_SELECTION = 503,
+    CHUNK_VERTEX_504 = 504,
+    CHUNK_TEX_VERTICES = 505,
+    CHUNK_FACES = 1000,
+    CHUNK_FACE_VERTICES = 1001,
+    CHUNK_FACE_TEX = 1002,
+    CHUNK_FACE_MATERIAL = 1003,
+    CHUNK_FACE_SMOOTHING = 1004,
+    CHUNK_MODIFIERS = 2000,
+    CHUNK_STACK = 2010,
+    CHUNK_WS_BINDINGS = 2020,
+    CHUNK_LIGHTS = 2030,
+    CHUNK_CHANNEL_REFS = 2070,
+    CHUNK_VALUE_2100 = 2100,
+    CHUNK_SHADING_MODE = 2101,
+    CHUNK_LINE_MODE = 2102,
+    CHUNK_BORDER_EDGES = 2103,
+    CHUNK_SPRITE_MODE = 2104,
+    CHUNK_SORT_TRANSPARENT = 2105,
+    CHUNK_PLANE_0 = 2200,
+};
+
+// The u16 count of a list inside the record, and its records with `recordId`
+// while fewer than the count were read; further ones are skipped.
+template <class Fill>
+void readSubList(ChunkFileReader& list, uint16_t recordId, int count, Fill fill)
+{
+    int filled = 0;
+    ChunkFileReader record;
+    while (filled < count && list.getNextChunk(record))
+        if (record.getId() == recordId)
+            fill(filled++, record);
+}
+
+}  // namespace
+
+S3DTriObject::~S3DTriObject()
+{
+    delete[] m_pVertexSource;
+    delete[] m_pVertex;
+    delete[] m_pVertexCamera;
+    delete[] m_pVertexScreen;
+    delete[] m_pNormal;
+    delete[] m_pNormalCamera;
+    delete[] m_pVertexFaceCount;
+    delete[] m_pVertexFaceReciprocal;
+    delete[] m_pVertexFaceStart;
+    delete[] m_pVertexFaceIndex;
+    delete[] m_pVertex504;
+    // The modifier slots stay empty until the modifier kinds are built in;
+    // then their owner frees them here through their virtual destructor.
+    delete[] m_ppModifier;
+    delete[] m_pStackRef;
+    delete[] m_ppStackModifier;
+    delete[] m_pStackIndex;
+    delete[] m_pStackChannel;
+    delete[] m_pWSName;
+    delete[] m_ppWSModifier;
+    delete[] m_pWSChannel;
+    delete[] m_pFace;
+    delete[] m_pFaceNormal;
+    delete[] m_pFaceNormalCamera;
+    delete[] m_pShading;
+    delete[] m_ppLight;
+    delete[] m_pLightName;
+    delete[] m_pEdge;
+    delete[] m_pTexVertex;
+    delete[] m_pOpaqueBatch;
+    delete[] m_pTransparentBatch;
+}
+
+void S3DTriObject::warning(const char* text) const
+{
+    const char* name = m_name.getName() ? m_name.getName() : "NULL";
+    showWarning(("S3DTriObject warning: " + std::string(name)).c_str(), text);
+}
+
+void S3DTriObject::load(ChunkFileReader& record)
+{
+    ChunkFileReader chunk;
+    while (record.getNextChunk(chunk)) {
+        const uint16_t id = chunk.getId();
+        switch (id) {
+        case CHUNK_NODE:
+            loadNode(chunk);
+            break;
+        case CHUNK_MATERIAL:
+            m_materialId = chunk.readShort();
+            break;
+        case CHUNK_MESH:
+            loadMesh(chunk);
+            break;
+        case CHUNK_FACES:
+            loadFaces(chunk);
+            break;
+        case CHUNK_MODIFIERS:
+            loadModifiers(chunk);
+            break;
+        case CHUNK_STACK:
+            loadStack(chunk);
+            break;
+        case CHUNK_WS_BINDINGS:
+            loadWSBindings(chunk);
+            break;
+        case CHUNK_LIGHTS:
+            loadLightNames(chunk);
+            break;
+        case CHUNK_CHANNEL_REFS:
+            loadChannelRefs(chunk);
+            break;
+        case CHUNK_VALUE_2100:
+            m_value2100 = chunk.readInt();
+            break;
+        case CHUNK_SHADING_MODE:
+            m_shadingMode = chunk.readInt();
+            break;
+        case CHUNK_LINE_MODE:
+            m_lineMode = chunk.readInt();
+            break;
+        case CHUNK_BORDER_EDGES:
+            m_bBorderEdges = chunk.readInt();
+            break;
+        case CHUNK_SPRITE_MODE:
+            m_spriteMode = chunk.readInt();
+            break;
+        case CHUNK_SORT_TRANSPARENT:
+            m_bSortTransparent = chunk.readInt();
+            break;
+        case CHUNK_PLANE_0:
+        case CHUNK_PLANE_0 + 1:
+        case CHUNK_PLANE_0 + 2:
+            m_plane[id - CHUNK_PLANE_0].load(chunk);
+            break;
+        default:
+            // Mix, distance and object channels (2040 to 2060) are read with
+            // the modifier kinds.
+            break;
+        }
+    }
+    checkFaceIndices();
+}
+
+void S3DTriObject::loadMesh(ChunkFileReader& chunk)
+{
+    ChunkFileReader child;
+    while (chunk.getNextChunk(child)) {
+        switch (child.getId()) {
+        case CHUNK_VERTICES: {
+            const uint16_t count = child.readShort();
+            delete[] m_pVertexSource;
+            delete[] m_pVertex;
+            delete[] m_pVertexCamera;
+            delete[] m_pVertexScreen;
+            delete[] m_pNormalCamera;
+            delete[] m_pVertex504;
+            m_pVertexSource = m_pVertex = m_pVertexCamera = m_pNormalCamera = m_pVertex504 = nullptr;
+            m_pVertexScreen = nullptr;
+            m_nbVertex = count;
+            m_bboxMin = Point3D(BOX_START, BOX_START, BOX_START);
+            m_bboxMax = Point3D(-BOX_START, -BOX_START, -BOX_START);
+            if (count == 0)
+                break;
+            // Every stage of the vertices exists from here on: a morph that
+            // names this object binds m_pVertex before the object is linked,
+            // and nothing is reallocated after linking.
+            m_pVertexSource = new Point3D[count];
+            m_pVertex = new Point3D[count];
+            m_pVertexCamera = new Point3D[count];
+            m_pVertexScreen = new Vec4[count];
+            m_pNormalCamera = new Point3D[count];
+            for (int i = 0; i < count; ++i) {
+                Point3D& p = m_pVertexSource[i];
+                child.readPoint3D(p);
+                m_pVertex[i] = p;
+                m_bboxMin = Point3D(std::min(m_bboxMin.x, p.x), std::min(m_bboxMin.y, p.y), std::min(m_bboxMin.z, p.z));
+                m_bboxMax = Point3D(std::max(m_bboxMax.x, p.x), std::max(m_bboxMax.y, p.y), std::max(m_bboxMax.z, p.z));
+            }
+            break;
+        }
+        case CHUNK_SOFT_SELECTION:
+            if (m_nbVertex > 0) {
+                m_softSelection.create("softSelection", m_nbVertex);
+                for (int i = 0; i < m_nbVertex; ++i)
+                    m_softSelection.m_pValues[i] = child.readFloat();
+            }
+            break;
+        case CHUNK_VERTEX_504:
+            if (m_nbVertex > 0) {
+                delete[] m_pVertex504;
+                m_pVertex504 = new Point3D[size_t(m_nbVertex)];
+                for (int i = 0; i < m_nbVertex; ++i)
+                    child.readPoint3D(m_pVertex504[i]);
+            }
+            break;
+        case CHUNK_TEX_VERTICES: {
+            const uint16_t count = child.readShort();
+            delete[] m_pTexVertex;
+            m_pTexVertex = count ? new S3DTexVertex[count] : nullptr;
+            m_nbTexVertex = count;
+            for (int i = 0; i < count; ++i) {
+                m_pTexVertex[i].u = child.readFloat();
+                m_pTexVertex[i].v = child.readFloat();
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void S3DTriObject::loadFaces(ChunkFileReader& chunk)
+{
+    ChunkFileReader child;
+    while (chunk.getNextChunk(child)) {
+        const uint16_t id = child.getId();
+        if (id == CHUNK_FACE_VERTICES) {
+            const uint16_t count = child.readShort();
+            delete[] m_pFace;
+            m_pFace = count ? new S3DFace[count] : nullptr;
+            m_nbFace = count;
+            for (int i = 0; i < count; ++i)
+                for (uint16_t& v : m_pFace[i].v)
+                    v = child.readShort();
+            continue;
+        }
+        // The rest describe the faces chunk 1001 made.
+        for (int i = 0; i < m_nbFace; ++i) {
+            S3DFace& face = m_pFace[i];
+            if (id == CHUNK_FACE_TEX)
+                for (uint16_t& t : face.t)
+                    t = child.readShort();
+            else if (id == CHUNK_FACE_MATERIAL)
+                face.materialId = child.readShort();
+            else if (id == CHUNK_FACE_SMOOTHING)
+                face.smoothing = child.readShort();
+        }
+    }
+}
+
+void S3DTriObject::checkFaceIndices()
+{
+    // A face naming a vertex the mesh does not have would read and write
+    // outside every per-vertex array: it is dropped. A texture-vertex index
+    // beyond the texture vertices is read as the first one.
+    int kept = 0;
+    bool badVertex = false;
+    bool badTexture = false;
+    for (int i = 0; i < m_nbFace; ++i) {
+        S3DFace& face = m_pFace[i];
+        if (face.v[0] >= m_nbVertex || face.v[1] >= m_nbVertex || face.v[2] >= m_nbVertex) {
+            badVertex = true;
+            continue;
+        }
+        for (uint16_t& t : face.t)
+            if (t >= m_nbTexVertex && m_nbTexVertex > 0) {
+                t = 0;
+                badTexture = true;
+            }
+        if (kept != i)
+            m_pFace[kept] = face;
+        ++kept;
+    }
+    m_nbFace = kept;
+    if (badVertex)
+        warning("face vertex index out of range: face dropped");
+    if (badTexture)
+        warning("face texture vertex index out of range");
+}
+
+void S3DTriObject::loadModifiers(ChunkFileReader& chunk)
+{
+    const uint16_t count = chunk.readShort();
+    delete[] m_ppModifier;
+    m_ppModifier = count ? new S3DModifier*[count]() : nullptr;
+    m_nbModifier = count;
+    // The records are walked; no modifier kind is built in yet, so every slot
+    // stays empty, as a record of an unknown type leaves it.
+    readSubList(chunk, 2001, count, [](int, ChunkFileReader&) {});
+}
+
+void S3DTriObject::loadStack(ChunkFileReader& chunk)
+{
+    const uint16_t count = chunk.readShort();
+    delete[] m_pStackRef;
+    delete[] m_ppStackModifier;
+    delete[] m_pStackIndex;
+    delete[] m_pStackChannel;
+    m_pStackRef = nullptr;
+    m_ppStackModifier = nullptr;
+    m_pStackIndex = nullptr;
+    m_pStackChannel = nullptr;
+    m_nbStack = count;
+    if (count == 0)
+        return;
+    m_pStackRef = new StringC[count];
+    m_ppStackModifier = new S3DModifier*[count]();
+    m_pStackIndex = new int[count];
+    m_pStackChannel = new S3DChannelRef[count];
+    for (int i = 0; i < count; ++i) {
+        m_pStackRef[i] = "NULL";
+        m_pStackIndex[i] = -1;
+    }
+    readSubList(chunk, 2011, count, [this](int i, ChunkFileReader& record) {
+        ChunkFileReader child;
+        while (record.getNextChunk(child)) {
+            if (child.getId() == 2012)
+                child.readString(m_pStackRef[i]);
+            else if (child.getId() == 2013)
+                m_pStackChannel[i].load(child);
+        }
+    });
+}
+
+void S3DTriObject::loadWSBindings(ChunkFileReader& chunk)
+{
+    const uint16_t count = chunk.readShort();
+    delete[] m_pWSName;
+    delete[] m_ppWSModifier;
+    delete[] m_pWSChannel;
+    m_pWSName = nullptr;
+    m_ppWSModifier = nullptr;
+    m_pWSChannel = nullptr;
+    m_nbWSBinding = count;
+    if (count == 0)
+        return;
+    m_pWSName = new StringC[count];
+    m_ppWSModifier = new S3DWSModifier*[count]();
+    m_pWSChannel = new S3DChannelRef[count];
+    for (int i = 0; i < count; ++i)
+        m_pWSName[i] = "NULL";
+    readSubList(chunk, 2021, count, [this](int i, ChunkFileReader& record) {
+        ChunkFileReader child;
+        while (record.getNextChunk(child)) {
+            if (child.getId() == 2022)
+                child.readString(m_pWSName[i]);
+            else if (child.getId() == 2023)
+                m_pWSChannel[i].load(child);
+        }
+    });
+}
+
+void S3DTriObject::loadLightNames(ChunkFileReader& chunk)
+{
+    const uint16_t count = chunk.readShort();
+    delete[] m_pLightName;
+    delete[] m_ppLight;
+    m_pLightName = count ? new StringC[count] : nullptr;
+    m_ppLight = count ? new S3DLight*[count]() : nullptr;
+    m_nbLight = count;
+    for (int i = 0; i < count; ++i)
+        m_pLightName[i] = "NULL";
+    readSubList(chunk, 2031, count, [this](int i, ChunkFileReader& record) { record.readString(m_pLightName[i]); });
+}
+
+void S3DTriObject::loadChannelRefs(ChunkFileReader& chunk)
+{
+    ChunkFileReader child;
+    while (chunk.getNextChunk(child)) {
+        switch (child.getId()) {
+        case 2071:
+            m_vertexOpacityRef.load(child);
+            break;
+        case 2072:
+            m_lineRef.load(child);
+            break;
+        case 2073:
+            m_spriteRef.load(child);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void S3DTriObject::update(float time)
+{
+    m_node.update(time);
+    // The modifiers of the list update here once their kinds are built in.
+}
+
+bool S3DTriObject::isVisible() const
+{
+    return m_pMaterial && m_pMaterial->m_nbSubMaterial > 0;
+}
+
+float* S3DTriObject::findVertexChannel(StringC name)
+{
+    name.setCaseFlag(0);
+    if (name.isNull() || name == "NULL")
+        return nullptr;
+    if (name == "lightning" && m_lighting.hasValues())
+        return m_lighting.m_pValues;
+    if (name == "softSelection" && m_softSelection.hasValues())
+        return m_softSelection.m_pValues;
+    if (name == "opacityMap" && m_opacityMap.hasValues())
+        return m_opacityMap.m_pValues;
+    // Distance and object channels are searched here, in that order, once
+    // their kinds are read.
+    warning(("Can t find valid vertex channel: " + std::string(name.getName())).c_str());
+    return nullptr;
+}
+
+void S3DTriObject::drawPass1(S3DDrawRoutines& drawManager)
+{
+    if (!m_bRender || !m_bVisible)
+        return;
+    for (int i = 0; i < m_nbOpaqueBatch; ++i) {
+        const S3DDrawBatch& batch = m_pOpaqueBatch[i];
+        if (batch.draw)
+            batch.draw(drawManager, batch.ppRecords, batch.count);
+    }
+}
+
+void S3DTriObject::drawPass2(S3DDrawRoutines& drawManager)
+{
+    if (!m_bRender || !m_bVisible || m_bSortTransparent)
+        return;
+    for (int i = 0; i < m_nbTransparentBatch; ++i) {
+        const S3DDrawBatch& batch = m_pTransparentBatch[i];
+        if (batch.draw)
+            batch.draw(drawManager, batch.ppRecords, batch.count);
+    }
+    if (m_lineList.count > 0 && m_lineList.draw)
+        m_lineList.draw(drawManager, m_lineList.ppRecords, m_lineList.count);
+    if (m_spriteList.count > 0 && m_spriteList.draw)
+        m_spriteList.draw(drawManager, m_spriteList.ppRecords, m_spriteList.count);
+}

@@ -1,0 +1,434 @@
+// Tri-objects: the record read from bytes, the sub-material of each face, the
+// sharing of shading records, modifier references, channels by name, and the
+// faults a damaged mesh must not turn into crashes or NaNs.
+#include "RecordBytes.h"
+#include "TriObjectScenes.h"
+#include "image2d/CImage32.h"
+#include "scene3d/S3DCamera.h"
+#include "tests/animation/TrackTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using Texts = std::vector<std::string>;
+using namespace recordbytes;
+
+const char* const OBJECT_CAPTION = "S3DTriObject warning: ";
+
+// How many distinct shading records the faces use, and which faces share.
+bool sameRecord(const S3DTriObject& t, int a, int b)
+{
+    return t.m_pFace[a].pShading == t.m_pFace[b].pShading;
+}
+
+}  // namespace
+
+TEST(TriObjectTest, RecordFromHandWrittenBytes)
+{
+    ChunkBuilder b;
+    b.begin(101);
+    nodeNamed(b, 1, "Box01");
+    b.begin(2).u16(3).end();
+    b.begin(1000);
+    // Faces before the mesh: the indices are checked once the record is read.
+    b.begin(1001).u16(2).u16(0).u16(1).u16(2).u16(2).u16(3).u16(0).end();
+    b.begin(1003).u16(7).u16(1).end();
+    b.begin(1004).u16(12).u16(20).end();
+    b.begin(1002).u16(0).u16(1).u16(2).u16(2).u16(1).u16(0).end();
+    b.end();
+    b.begin(501);
+    b.begin(502).u16(4);
+    for (float v : {-1.0f, 0.0f, 2.0f, 1.0f, 0.0f, 0.0f, 1.0f, 3.0f, -2.0f, 0.0f, 1.0f, 0.0f})
+        b.f32(v);
+    b.end();
+    b.begin(503).f32(0.25f).f32(0.5f).f32(0.75f).f32(1.0f).end();
+    b.begin(505).u16(3).f32(0.0f).f32(0.0f).f32(1.0f).f32(0.0f).f32(0.5f).f32(1.0f).end();
+    b.end();
+    intChunk(b, 2101, 3);
+    intChunk(b, 2102, 1);
+    intChunk(b, 2103, 0);
+    intChunk(b, 2104, 1);
+    intChunk(b, 2105, 1);
+    intChunk(b, 999, 5);
+    b.begin(2010).u16(1).begin(2011).begin(2012).str("1").end().begin(2013);
+    intChunk(b, 1, 1);
+    intChunk(b, 2, 1);
+    stringChunk(b, 3, "softSelection");
+    b.end().end().end();
+    b.begin(2030).u16(2).begin(2031).str("Omni01").end().begin(2031).str("Omni02").end().begin(2031).str("x").end().end();
+    b.begin(2070).begin(2072);
+    stringChunk(b, 3, "lightning");
+    b.end().end();
+    b.begin(2201);
+    intChunk(b, 1, 1);
+    stringChunk(b, 3, "Plane01");
+    b.end();
+    b.end();
+    OpenedTree file(b);
+    RecordingSink sink;
+    S3DTriObject t;
+    t.load(file.root());
+    EXPECT_EQ(sink.texts(), Texts{});
+    EXPECT_EQ(t.m_name, "Box01");
+    EXPECT_EQ(t.m_materialId, 3);
+    ASSERT_EQ(t.m_nbVertex, 4);
+    EXPECT_EQ(t.m_pVertexSource[1].x, 1.0f);
+    EXPECT_EQ(t.m_pVertex[2].y, 3.0f);
+    EXPECT_EQ(t.m_bboxMin.x, -1.0f);
+    EXPECT_EQ(t.m_bboxMin.y, 0.0f);
+    EXPECT_EQ(t.m_bboxMin.z, -2.0f);
+    EXPECT_EQ(t.m_bboxMax.x, 1.0f);
+    EXPECT_EQ(t.m_bboxMax.y, 3.0f);
+    EXPECT_EQ(t.m_bboxMax.z, 2.0f);
+    ASSERT_TRUE(t.m_softSelection.hasValues());
+    EXPECT_EQ(t.m_softSelection.m_pValues[2], 0.75f);
+    ASSERT_EQ(t.m_nbTexVertex, 3);
+    EXPECT_EQ(t.m_pTexVertex[2].v, 1.0f);
+    ASSERT_EQ(t.m_nbFace, 2);
+    EXPECT_EQ(t.m_pFace[1].v[1], 3);
+    EXPECT_EQ(t.m_pFace[0].materialId, 7);
+    EXPECT_EQ(t.m_pFace[1].smoothing, 20);
+    EXPECT_EQ(t.m_pFace[1].t[0], 2);
+    EXPECT_EQ(t.m_shadingMode, 3);
+    EXPECT_EQ(t.m_lineMode, 1);
+    EXPECT_EQ(t.m_bBorderEdges, 0);
+    EXPECT_EQ(t.m_spriteMode, 1);
+    EXPECT_EQ(t.m_bSortTransparent, 1);
+    ASSERT_EQ(t.m_nbStack, 1);
+    EXPECT_EQ(t.m_pStackRef[0], "1");
+    EXPECT_EQ(t.m_pStackChannel[0].m_bEnabled, 1);
+    EXPECT_EQ(t.m_pStackChannel[0].m_bInvert, 1);
+    EXPECT_EQ(t.m_pStackChannel[0].m_name, "softSelection");
+    // A light name beyond the count is skipped.
+    ASSERT_EQ(t.m_nbLight, 2);
+    EXPECT_EQ(t.m_pLightName[1], "Omni02");
+    EXPECT_EQ(t.m_lineRef.m_name, "lightning");
+    EXPECT_EQ(t.m_spriteRef.m_name, "NULL");
+    EXPECT_EQ(t.m_plane[1].m_bEnabled, 1);
+    EXPECT_EQ(t.m_plane[1].m_name, "Plane01");
+    EXPECT_EQ(t.m_plane[0].m_bEnabled, 0);
+    // Every stage a frame writes exists from load on: a morph binds
+    // m_pVertex before the object links.
+    EXPECT_NE(t.m_pVertexCamera, nullptr);
+    EXPECT_NE(t.m_pVertexScreen, nullptr);
+    EXPECT_NE(t.m_pNormalCamera, nullptr);
+}
+
+TEST(TriObjectTest, Defaults)
+{
+    S3DTriObject t;
+    EXPECT_EQ(t.m_bBorderEdges, 1);
+    EXPECT_EQ(t.m_bRender, 1);
+    EXPECT_EQ(t.m_bVisible, 1);
+    EXPECT_EQ(t.m_bboxMin.x, -100.0f);
+    EXPECT_EQ(t.m_bboxMax.z, 100.0f);
+    EXPECT_FALSE(t.isVisible());
+}
+
+TEST(TriObjectTest, FaceIndicesAreCheckedAtLoad)
+{
+    K3xTriObject t = quad();
+    // Vertex 4 does not exist: that face is dropped. Texture vertex 9 does
+    // not exist: it reads as texture vertex 0.
+    t.faces = {{0, 1, 2}, {0, 4, 3}, {0, 2, 3}};
+    t.uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    t.faceUVs = {{0, 1, 9}, {0, 0, 0}, {0, 2, 3}};
+    t.smoothing = {1, 2, 3};
+    LinkedScene linked(sceneWith({t}, {materialOf({subMaterial("a")})}));
+    const S3DTriObject& o = linked.object();
+    ASSERT_EQ(o.m_nbFace, 2);
+    EXPECT_EQ(o.m_pFace[1].smoothing, 3);
+    EXPECT_EQ(o.m_pFace[0].t[2], 0);
+    EXPECT_EQ(o.m_pFace[1].t[2], 3);
+    EXPECT_EQ(linked.texts(),
+              (Texts{"face vertex index out of range: face dropped", "face texture vertex index out of range"}));
+    EXPECT_EQ(linked.sink.messages()[0].caption, std::string(OBJECT_CAPTION) + "quad");
+}
+
+TEST(TriObjectTest, FaceMaterialIdIsTakenModuloTheSubMaterialCount)
+{
+    K3xTriObject t = quad();
+    t.faceMaterials = {7, 2};
+    LinkedScene three(sceneWith({t}, {materialOf({subMaterial("a"), subMaterial("b"), subMaterial("c")})}));
+    S3DMaterial* m = three.scene.getMaterial(0);
+    EXPECT_EQ(three.object().m_pFace[0].pSubMaterial, &m->m_pSubMaterial[1]);
+    EXPECT_EQ(three.object().m_pFace[1].pSubMaterial, &m->m_pSubMaterial[2]);
+    // With one sub-material every face takes it, whatever its id.
+    LinkedScene one(sceneWith({t}, {materialOf({subMaterial("a")})}));
+    EXPECT_EQ(one.object().m_pFace[0].pSubMaterial, &one.scene.getMaterial(0)->m_pSubMaterial[0]);
+    EXPECT_EQ(one.object().m_pFace[1].pSubMaterial, &one.scene.getMaterial(0)->m_pSubMaterial[0]);
+    // Every sub-material points at the object's references and first plane.
+    EXPECT_EQ(m->m_pSubMaterial[2].m_poly.m_pSoftSelectionView, &three.object().m_plane[0]);
+    EXPECT_EQ(m->m_pSubMaterial[0].m_line.m_channel, &three.object().m_lineRef);
+    EXPECT_EQ(m->m_pSubMaterial[1].m_sprite.m_channel, &three.object().m_spriteRef);
+    EXPECT_EQ(m->m_pSubMaterial[1].m_poly.m_pVertexOpacity, &three.object().m_vertexOpacityRef);
+}
+
+TEST(TriObjectTest, ShadingModeOnePairsTriangles)
+{
+    K3xTriObject t = strip(5);
+    t.shadingMode = 1;
+    LinkedScene linked(sceneWith({t}, {materialOf({subMaterial("a")})}));
+    const S3DTriObject& o = linked.object();
+    EXPECT_EQ(o.m_nbShading, 3);
+    EXPECT_TRUE(sameRecord(o, 0, 1));
+    EXPECT_TRUE(sameRecord(o, 2, 3));
+    EXPECT_FALSE(sameRecord(o, 1, 2));
+    EXPECT_FALSE(sameRecord(o, 3, 4));
+    // A record holds the lighting of its own face's corners.
+    EXPECT_EQ(o.m_pFace[2].pShading->pLight[0], &o.m_lighting.m_pValues[2]);
+    EXPECT_EQ(o.m_pFace[3].pShading->pLight[2], &o.m_lighting.m_pValues[4]);
+}
+
+TEST(TriObjectTest, SmoothingGroupsShareRecordsByMode)
+{
+    struct Case {
+        int mode;
+        uint16_t group0, group1;
+        bool shared;
+    };
+    const Case cases[] = {
+        {3, 12, 12, false},  // mode 3 spreads only from groups above 16
+        {3, 20, 20, true},   {3, 20, 21, false}, {2, 12, 12, true},
+        {2, 0, 0, false},    // group 0 never shares
+        {0, 20, 20, false},  // other modes: a record per face
+    };
+    for (const Case& c : cases) {
+        K3xTriObject t = quad();
+        t.shadingMode = c.mode;
+        t.smoothing = {c.group0, c.group1};
+        LinkedScene linked(sceneWith({t}, {materialOf({subMaterial("a")})}));
+        EXPECT_EQ(sameRecord(linked.object(), 0, 1), c.shared) << c.mode << " " << c.group0 << " " << c.group1;
+        EXPECT_EQ(linked.object().m_nbShading, c.shared ? 1 : 2);
+    }
+}
+
+TEST(TriObjectTest, AVeryLongSmoothPatchSharesOneRecord)
+{
+    // Spreading from face to face by recursion would nest 60000 deep here.
+    const int n = 60000;
+    K3xTriObject t = strip(n);
+    t.vertices.resize(size_t(n) + 2);
+    t.shadingMode = 2;
+    t.smoothing.assign(size_t(n), 5);
+    LinkedScene linked(sceneWith({t}, {materialOf({subMaterial("a")})}));
+    const S3DTriObject& o = linked.object();
+    ASSERT_EQ(o.m_nbFace, n);
+    EXPECT_EQ(o.m_nbShading, 1);
+    EXPECT_TRUE(sameRecord(o, 0, n - 1));
+}
+
+TEST(TriObjectTest, NeighboursAcrossSharedEdges)
+{
+    LinkedScene linked(sceneWith({quad()}, {materialOf({subMaterial("a")})}));
+    const S3DTriObject& o = linked.object();
+    EXPECT_EQ(o.m_pFace[0].pNeighbour[2], &o.m_pFace[1]);
+    EXPECT_EQ(o.m_pFace[1].pNeighbour[0], &o.m_pFace[0]);
+    EXPECT_EQ(o.m_pFace[0].pNeighbour[0], nullptr);
+    EXPECT_EQ(o.m_pFace[1].pNeighbour[1], nullptr);
+    // A third face on the same edge links to nothing across it.
+    K3xTriObject fan = quad();
+    fan.vertices.push_back({0.5f, 0.5f, 1.0f});
+    fan.faces.push_back({2, 0, 4});
+    LinkedScene three(sceneWith({fan}, {materialOf({subMaterial("a")})}));
+    EXPECT_EQ(three.object().m_pFace[2].pNeighbour[0], nullptr);
+    EXPECT_EQ(three.object().m_pFace[0].pNeighbour[2], &three.object().m_pFace[1]);
+}
+
+TEST(TriObjectTest, StackReferencesResolveModuloTheModifierCount)
+{
+    K3xTriObject t = quad();
+    t.modifiers = {{3, nullptr}, {4, nullptr}};
+    t.stack = {"2", "-5", "x", "1", "7"};
+    LinkedScene linked(sceneWith({t}, {materialOf({subMaterial("a")})}));
+    const S3DTriObject& o = linked.object();
+    ASSERT_EQ(o.m_nbStack, 5);
+    const int expected[] = {0, 0, 0, 1, 1};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(o.m_pStackIndex[i], expected[i]) << i;
+    EXPECT_EQ(linked.texts(), Texts{});
+
+    K3xTriObject bare = quad();
+    bare.stack = {"2"};
+    LinkedScene none(sceneWith({bare}, {materialOf({subMaterial("a")})}));
+    EXPECT_EQ(none.object().m_pStackIndex[0], -1);
+    EXPECT_EQ(none.texts(), Texts{"can t find modifier: 2"});
+}
+
+TEST(TriObjectTest, FindVertexChannelIgnoresLetterCase)
+{
+    K3xTriObject t = quad();
+    t.softSelection = {0.1f, 0.2f, 0.3f, 0.4f};
+    LinkedScene linked(sceneWith({t}, {materialOf({subMaterial("a")})}));
+    S3DTriObject& o = linked.object();
+    EXPECT_EQ(o.findVertexChannel("LIGHTNING"), o.m_lighting.m_pValues);
+    EXPECT_EQ(o.findVertexChannel("SoftSelection"), o.m_softSelection.m_pValues);
+    EXPECT_EQ(o.findVertexChannel("null"), nullptr);
+    EXPECT_EQ(o.findVertexChannel("NULL"), nullptr);
+    EXPECT_EQ(linked.texts(), Texts{});
+    // The opacity map holds no values without a map: not found.
+    EXPECT_EQ(o.findVertexChannel("opacityMap"), nullptr);
+    EXPECT_EQ(o.findVertexChannel("other"), nullptr);
+    EXPECT_EQ(linked.texts(),
+              (Texts{"Can t find valid vertex channel: opacityMap", "Can t find valid vertex channel: other"}));
+}
+
+TEST(TriObjectTest, ChannelsAreZeroBeforeTheirFirstFrame)
+{
+    K3xTriObject t = quad();
+    t.uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    K3xSubMaterial sub = subMaterial("a");
+    sub.opacityMap = K3xMap{};
+    sub.opacityMap->texture = "missing.bmp";
+    LinkedScene linked(sceneWith({t}, {materialOf({sub})}));
+    const S3DTriObject& o = linked.object();
+    ASSERT_TRUE(o.m_lighting.hasValues());
+    ASSERT_TRUE(o.m_opacityMap.hasValues());
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(o.m_lighting.m_pValues[i], 0.0f);
+        EXPECT_EQ(o.m_opacityMap.m_pValues[i], 0.0f);
+    }
+}
+
+TEST(TriObjectTest, OpacityMapWithoutTextureVerticesWarns)
+{
+    K3xSubMaterial sub = subMaterial("a");
+    sub.opacityMap = K3xMap{};
+    sub.opacityMap->texture = "missing.bmp";
+    LinkedScene linked(sceneWith({quad()}, {materialOf({sub})}));
+    EXPECT_FALSE(linked.object().m_opacityMap.hasValues());
+    const Texts texts = linked.texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "vertexChannelOpacityMap needs mapping UV"), texts.end());
+}
+
+TEST(TriObjectTest, OpacityMapSamplesTheTexelOfEachVertex)
+{
+    K3xTriObject t = quad();
+    // Vertex i samples texture vertex i: white, grey and black in the top
+    // row, and the last texel of the bottom row.
+    t.uvs = {{0.0f, 1.0f}, {0.25f, 1.0f}, {0.5f, 1.0f}, {0.75f, 0.5f}};
+    K3xSubMaterial sub = subMaterial("a");
+    sub.opacityMap = K3xMap{};
+    sub.opacityMap->texture = "missing.bmp";
+    CImage32Buffered image(4, 2);
+    LinkedScene linked(sceneWith({t}, {materialOf({sub})}));
+    S3DTriObject& o = linked.object();
+    uint32_t* px = image.getPixels();
+    const uint32_t row0[4] = {0xFFFFFF, 0x808080, 0x000000, 0x102030};
+    const uint32_t row1[4] = {0x0000FF, 0x00FF00, 0xFF0000, 0x010101};
+    for (int x = 0; x < 4; ++x) {
+        px[x] = row0[x];
+        px[4 + x] = row1[x];
+    }
+    S3DMaterialMap& map = linked.scene.getMaterial(0)->m_pSubMaterial[0].m_opacityMap;
+    map.m_texture.setImage(&image);
+    o.prepare(linked.scene.getCamera(0));
+    // (u, v) = (0.75, 0.5): x = 3, y = 1 -> 0x010101.
+    EXPECT_FLOAT_EQ(o.m_opacityMap.m_pValues[0], 1.0f);
+    EXPECT_NEAR(o.m_opacityMap.m_pValues[1], 384.0f / 765.0f, 1e-6f);
+    EXPECT_EQ(o.m_opacityMap.m_pValues[2], 0.0f);
+    EXPECT_NEAR(o.m_opacityMap.m_pValues[3], 3.0f / 765.0f, 1e-6f);
+}
+
+TEST(TriObjectTest, AnObjectWithoutFacesHasFiniteNormalsAndRunsItsFrame)
+{
+    K3xTriObject t = quad();
+    t.faces.clear();
+    K3xTriObject one = quad("one");
+    // Vertex 3 is used by no face.
+    one.faces = {{0, 1, 2}};
+    LinkedScene linked(sceneWith({t, one}, {materialOf({subMaterial("a")})}));
+    linked.scene.update(0.0f);
+    linked.scene.prepare();
+    linked.scene.render();
+    for (int k = 0; k < 2; ++k) {
+        const S3DTriObject& o = linked.object(k);
+        for (int i = 0; i < o.m_nbVertex; ++i) {
+            EXPECT_TRUE(std::isfinite(o.m_pNormal[i].x) && std::isfinite(o.m_pNormal[i].y) &&
+                        std::isfinite(o.m_pNormal[i].z));
+            EXPECT_TRUE(std::isfinite(o.m_pNormalCamera[i].z));
+            EXPECT_TRUE(std::isfinite(o.m_lighting.m_pValues[i]));
+        }
+    }
+    EXPECT_EQ(linked.object(1).m_pVertexFaceCount[3], 0u);
+    EXPECT_EQ(linked.object(1).m_pVertexFaceCount[0], 1u);
+    // The unused vertex is still transformed and projected.
+    EXPECT_NE(linked.object(1).m_pVertexScreen[3].x, 0.0f);
+}
+
+TEST(TriObjectTest, VertexNormalsAverageTheFacesThatUseThem)
+{
+    // Face 0 faces +z, face 1 (folded up) faces +y; vertex 0 is shared.
+    K3xTriObject t;
+    t.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    t.faces = {{0, 1, 2}, {0, 3, 1}};
+    LinkedScene linked(sceneWith({t}, {materialOf({subMaterial("a")})}));
+    const S3DTriObject& o = linked.object();
+    EXPECT_FLOAT_EQ(o.m_pFaceNormal[0].z, 1.0f);
+    EXPECT_FLOAT_EQ(o.m_pFaceNormal[1].y, 1.0f);
+    const float h = float(1.0 / std::sqrt(2.0));
+    EXPECT_NEAR(o.m_pNormal[0].y, h, 1e-6f);
+    EXPECT_NEAR(o.m_pNormal[0].z, h, 1e-6f);
+    EXPECT_FLOAT_EQ(o.m_pNormal[2].z, 1.0f);
+    EXPECT_EQ(o.m_pVertexFaceCount[0], 2u);
+    EXPECT_FLOAT_EQ(o.m_pVertexFaceReciprocal[0], 0.5f);
+}
+
+TEST(TriObjectTest, APlaneObjectMayHaveNoFaces)
+{
+    K3xTriObject user = quad("user");
+    user.planes = {{1, "plane"}};
+    K3xTriObject plane = quad("plane");
+    plane.faces.clear();
+    LinkedScene linked(sceneWith({user, plane}, {materialOf({subMaterial("a")})}));
+    S3DTriObject& u = linked.object(0);
+    EXPECT_EQ(u.m_plane[0].m_pObject, &linked.object(1));
+    EXPECT_EQ(linked.object(1).m_bRender, 0);
+    linked.scene.update(0.0f);
+    linked.scene.prepare();
+    // Without a face there is no plane to take: it keeps its value.
+    EXPECT_EQ(u.m_plane[0].m_plane.x, 0.0f);
+    EXPECT_EQ(u.m_plane[0].m_plane.w, 0.0f);
+}
+
+TEST(TriObjectTest, APlaneRecordFollowsTheFirstFaceOfItsObject)
+{
+    K3xTriObject user = quad("user");
+    user.planes = {{1, "plane"}};
+    K3xTriObject plane = quad("plane");
+    plane.node.position = {0.0f, 0.0f, 2.0f};
+    LinkedScene linked(sceneWith({user, plane}, {materialOf({subMaterial("a")})}));
+    linked.scene.update(0.0f);
+    linked.scene.prepare();
+    const Vec4& p = linked.object(0).m_plane[0].m_plane;
+    // The face lies in z = 2, seen from z = 10: in camera space its normal
+    // runs along the view axis, 8 in front of the camera.
+    EXPECT_NEAR(std::fabs(p.z), 1.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(p.w), 8.0f, 1e-4f);
+}
+
+TEST(TriObjectTest, UnknownOrNullPlaneNamesBindAndHideNothing)
+{
+    K3xTriObject user = quad("user");
+    user.planes = {{1, "NULL"}, {1, "nobody"}, {0, "other"}};
+    LinkedScene linked(sceneWith({user, quad("other")}, {materialOf({subMaterial("a")})}));
+    for (const S3DPlaneRecord& r : linked.object(0).m_plane)
+        EXPECT_EQ(r.m_pObject, nullptr);
+    EXPECT_EQ(linked.object(1).m_bRender, 1);
+}
+
+TEST(TriObjectTest, FacingFollowsTheWindingSeenFromTheCamera)
+{
+    K3xTriObject t = quad();
+    t.faces = {{0, 1, 2}, {0, 2, 1}};
+    LinkedScene linked(sceneWith({t}, {materialOf({subMaterial("a")})}));
+    linked.scene.update(0.0f);
+    linked.scene.prepare();
+    const S3DTriObject& o = linked.object();
+    // Exactly one of two opposite windings faces the camera.
+    EXPECT_NE(o.m_pFace[0].bFront, o.m_pFace[1].bFront);
+}
