@@ -7,6 +7,9 @@
 #include "raster/S3DDrawManager.h"
 #include "scene3d/S3DSceneParts.h"
 #include "scene3d/S3DShape.h"
+#include "scene3d/S3DShapePlain.h"
+#include "scene3d/S3DShapeSpeAnim.h"
+#include "scene3d/S3DShapeSprite.h"
 #include "scene3d/S3DTriObject.h"
 #include "scene3d/S3DModifier.h"
 #include "scene3d/S3DWSModifier.h"
@@ -117,11 +120,17 @@ void S3DScene::newShape(int index, int kind)
     if (index < 0 || index >= m_nbShape)
         return;
     switch (kind) {
-    case 1:  // plain point shape
-    case 2:  // particles
-    case 3:  // sprites
-        // The shape kinds plug in here; until they exist their records are
-        // walked and skipped and the entry stays empty.
+    case 1:
+        delete m_pShape[index];
+        m_pShape[index] = new S3DShapePlain;
+        break;
+    case 2:
+        delete m_pShape[index];
+        m_pShape[index] = new S3DShapeSpeAnim;
+        break;
+    case 3:
+        delete m_pShape[index];
+        m_pShape[index] = new S3DShapeSprite;
         break;
     default:
         warning("unknow shape type: " + std::to_string(kind));
@@ -238,7 +247,10 @@ void S3DScene::render()
         m_pTriObject[i].drawPass1(drawManager);
     for (int i = 0; i < m_nbTriObject; ++i)
         m_pTriObject[i].drawPass2(drawManager);
-    // The shapes draw here once their kinds are built in.
+    CImage32* screen = m_pViewPort ? m_pViewPort->getScreen() : nullptr;
+    for (int i = 0; i < m_nbShape; ++i)
+        if (m_pShape[i])
+            m_pShape[i]->draw(drawManager, screen);
     computeDepthKeys();
     drawSortedList();
 }

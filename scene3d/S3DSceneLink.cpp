@@ -25,7 +25,12 @@ void S3DScene::link()
     // Bones and morph targets are hidden here with the modifier kinds.
     for (int i = 0; i < m_nbTriObject; ++i)
         m_pTriObject[i].registerDrawItems(*m_pDrawManager);
-    // The shapes are set up here once their kinds are built in.
+    for (int i = 0; i < m_nbShape; ++i) {
+        if (!m_pShape[i])
+            continue;
+        m_pShape[i]->m_pMaterial = getMaterial(m_pShape[i]->m_materialId);
+        m_pShape[i]->setup(*m_pDrawManager);
+    }
     buildSortList();
 }
 
@@ -37,6 +42,13 @@ void S3DScene::resolveLights()
         S3DTriObject& object = m_pTriObject[i];
         for (int k = 0; k < object.m_nbLight; ++k)
             object.m_ppLight[k] = findLight(object.m_pLightName[k]);
+    }
+    for (int i = 0; i < m_nbShape; ++i) {
+        if (!m_pShape[i])
+            continue;
+        S3DShape& shape = *m_pShape[i];
+        for (int k = 0; k < shape.m_nbLight; ++k)
+            shape.m_ppLight[k] = findLight(shape.m_pLightName[k]);
     }
 }
 

@@ -1,6 +1,7 @@
 // The "k3x" reader: bytes written by hand and the builder's files, the list
 // rule, value chunks, unknown chunks, and damaged files.
 #include "SceneFiles.h"
+#include "scene3d/S3DShape.h"
 
 #include <gtest/gtest.h>
 
@@ -204,8 +205,10 @@ TEST(S3DSceneFileTest, ShapeKindsAreCountedAndAnUnknownKindWarns)
     // kind; the one beyond it is the list's.
     EXPECT_EQ(loaded.texts(), (Texts{"unknow shape type: 4", "unknow shape type: 0", "loading Shape error"}));
     EXPECT_EQ(loaded.scene.getNbShape(), 3);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(loaded.scene.getShape(i), nullptr);
+    EXPECT_EQ(loaded.scene.getShape(0), nullptr);
+    ASSERT_NE(loaded.scene.getShape(1), nullptr);
+    EXPECT_EQ(loaded.scene.getShape(1)->getKind(), 1);
+    EXPECT_EQ(loaded.scene.getShape(2), nullptr);
 }
 
 // Damaged files: cut anywhere, sizes that lie, a compressed length that

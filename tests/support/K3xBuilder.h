@@ -184,13 +184,43 @@ struct K3xTriObject {
     std::function<void(ChunkBuilder&)> extra;
 };
 
+// Particle parameters (child 10 of kind 2), with the authoring tool's defaults.
+struct K3xParticleParams {
+    int32_t count = 10, firstStart = 0, fade = 0, fadeLength = 3, value15 = 0;
+    float periodMean = 5000.0f, periodSpread = 1000.0f, intervalMean = 200.0f, intervalSpread = 100.0f;
+    float weightMean = 1.0f, weightSpread = 0.5f;
+    K3xVec3 offsetExtent{0.0f, 0.0f, 0.0f};
+    int32_t groups = 0, groupSize = 3;
+    float spacingMean = 50.0f, spacingSpread = 10.0f;
+    int32_t weightMode = 0, sprites = 1, lines = 0, fixedPoints = 0;
+};
+
+// Sprite parameters (child 10 of kind 3).
+struct K3xSpriteParams {
+    float pivotX = 0.5f, pivotY = 0.5f;
+    int32_t zoomXSource = 0, zoomYSource = 1, angleSource = 2;
+};
+
 struct K3xShape {
     uint8_t kind = 1;
     K3xNode node = k3xNode("shape");
     uint16_t materialId = 0;
     std::vector<K3xVec3> points{{0, 0, 0}};
-    // Child 10 of kinds 2 and 3 (particle or sprite parameters), from the
-    // caller; nothing is written when unset.
+    // Mesh chunks 503 (one f32 per point) and 504 (one u16 per point) when
+    // not empty, and chunk 2100 when set.
+    std::vector<float> weights;
+    std::vector<uint16_t> values;
+    std::optional<int32_t> value2100;
+    // Channel references 2071 (lines) and 2072 (sprites) in chunk 2070,
+    // enabled, by name.
+    std::optional<std::string> lineChannel, spriteChannel;
+    // Light names, chunk 2030.
+    std::vector<std::string> lightNames;
+    // Child 10, typed: written in id order.
+    std::optional<K3xParticleParams> particles;
+    std::optional<K3xSpriteParams> sprite;
+    // Child 10 of kinds 2 and 3 from the caller, when none of the typed
+    // parameters is set; nothing is written when unset.
     std::function<void(ChunkBuilder&)> parameters;
 };
 
@@ -552,9 +582,59 @@ inline void shape(ChunkBuilder& b, const K3xShape& s)
     b.begin(2).u16(s.materialId).end();
     b.begin(501);
     mesh(b, s.points);
+    if (!s.weights.empty()) {
+        b.begin(503);
+        for (float w : s.weights)
+            b.f32(w);
+        b.end();
+    }
+    if (!s.values.empty()) {
+        b.begin(504);
+        for (uint16_t v : s.values)
+            b.u16(v);
+        b.end();
+    }
     b.end();
+    if (!s.lightNames.empty()) {
+        b.begin(2030).u16(uint16_t(s.lightNames.size()));
+        for (const std::string& name : s.lightNames)
+            b.begin(2031).str(name).end();
+        b.end();
+    }
+    if (s.lineChannel || s.spriteChannel) {
+        b.begin(2070);
+        if (s.lineChannel)
+            b.begin(2071).begin(1).i32(1).end().begin(3).str(*s.lineChannel).end().end();
+        if (s.spriteChannel)
+            b.begin(2072).begin(1).i32(1).end().begin(3).str(*s.spriteChannel).end().end();
+        b.end();
+    }
+    if (s.value2100)
+        b.begin(2100).i32(*s.value2100).end();
     b.end();
-    if (s.parameters) {
+    if (s.particles) {
+        const K3xParticleParams& p = *s.particles;
+        b.begin(10);
+        b.begin(11).i32(p.count).end().begin(12).i32(p.firstStart).end().begin(13).i32(p.fade).end();
+        b.begin(14).i32(p.fadeLength).end().begin(15).i32(p.value15).end();
+        b.begin(20).f32(p.periodMean).end().begin(21).f32(p.periodSpread).end();
+        b.begin(22).f32(p.intervalMean).end().begin(23).f32(p.intervalSpread).end();
+        b.begin(24).f32(p.weightMean).end().begin(25).f32(p.weightSpread).end();
+        b.begin(26);
+        vec3(b, p.offsetExtent);
+        b.end();
+        b.begin(30).i32(p.groups).end().begin(31).i32(p.groupSize).end();
+        b.begin(32).f32(p.spacingMean).end().begin(33).f32(p.spacingSpread).end();
+        b.begin(34).i32(p.weightMode).end();
+        b.begin(40).i32(p.sprites).end().begin(41).i32(p.lines).end().begin(42).i32(p.fixedPoints).end();
+        b.end();
+    } else if (s.sprite) {
+        const K3xSpriteParams& p = *s.sprite;
+        b.begin(10);
+        b.begin(11).f32(p.pivotX).end().begin(12).f32(p.pivotY).end();
+        b.begin(13).i32(p.zoomXSource).end().begin(14).i32(p.zoomYSource).end().begin(15).i32(p.angleSource).end();
+        b.end();
+    } else if (s.parameters) {
         b.begin(10);
         s.parameters(b);
         b.end();
