@@ -129,6 +129,9 @@ private:
     // Linking (S3DSceneLink.cpp).
     void link();
     void buildHierarchyOrder();
+    void linkSkinsAndMorphs();
+    void resolveWSModifiers();
+    void hideBonesAndTargets();
     void resolveLights();
     void bindMaterials();
     void resolvePlaneObjects();

@@ -3,6 +3,9 @@
 #include "scene3d/S3DScene.h"
 
 #include "scene3d/S3DLight.h"
+#include "scene3d/S3DModifier.h"
+#include "scene3d/S3DModifierMorph.h"
+#include "scene3d/S3DModifierSkin.h"
 #include "scene3d/S3DSceneParts.h"
 #include "scene3d/S3DShape.h"
 #include "scene3d/S3DTriObject.h"
@@ -16,13 +19,13 @@
 
 void S3DScene::link()
 {
-    // Skins and morphs, then world-space modifiers, are bound first once the
-    // modifier kinds are built in.
+    linkSkinsAndMorphs();
+    resolveWSModifiers();
     resolveLights();
     bindMaterials();
     resolvePlaneObjects();
     buildHierarchyOrder();
-    // Bones and morph targets are hidden here with the modifier kinds.
+    hideBonesAndTargets();
     for (int i = 0; i < m_nbTriObject; ++i)
         m_pTriObject[i].registerDrawItems(*m_pDrawManager);
     for (int i = 0; i < m_nbShape; ++i) {
@@ -34,6 +37,82 @@ void S3DScene::link()
     buildSortList();
 }
 
+void S3DScene::linkSkinsAndMorphs()
+{
+    // Shapes' skins and morphs join here with the shape kinds.
+    for (int i = 0; i < m_nbTriObject; ++i) {
+        S3DTriObject& object = m_pTriObject[i];
+        for (int m = 0; m < object.m_nbModifier; ++m) {
+            S3DModifier* modifier = object.m_ppModifier[m];
+            if (!modifier)
+                continue;
+            if (modifier->getType() == S3DModifier::TYPE_SKIN) {
+                auto* skin = static_cast<S3DModifierSkin*>(modifier);
+                for (int b = 0; b < skin->getNbBone(); ++b) {
+                    if (S3DElement* bone = findNode(skin->getBoneName(b)))
+                        skin->setBoneMatrix(b, &bone->m_node.getStoredMatrix());
+                    else
+                        warning("cant find bone");
+                }
+                skin->setMeshMatrix(&object.m_node.getStoredMatrix());
+            } else if (modifier->getType() == S3DModifier::TYPE_MORPH) {
+                auto* morph = static_cast<S3DModifierMorph*>(modifier);
+                for (int t = 0; t < morph->getNbTarget(); ++t) {
+                    S3DElement* found = findNode(morph->getTargetName(t));
+                    // A target that is no tri-object binds nothing: its
+                    // vertices would not be what the morph reads.
+                    S3DTriObject* target = nullptr;
+                    for (int k = 0; k < m_nbTriObject && found; ++k)
+                        if (found == &m_pTriObject[k])
+                            target = &m_pTriObject[k];
+                    if (target)
+                        morph->setTargetVertex(t, target->m_pVertex, target->m_nbVertex);
+                    else if (!found)
+                        warning("cant find morph target");
+                }
+            }
+        }
+    }
+}
+
+void S3DScene::resolveWSModifiers()
+{
+    if (m_nbWSModifier == 0)
+        return;
+    for (int i = 0; i < m_nbTriObject; ++i) {
+        S3DTriObject& object = m_pTriObject[i];
+        for (int k = 0; k < object.m_nbWSBinding; ++k)
+            object.m_ppWSModifier[k] = findWSModifier(object.m_pWSName[k]);
+    }
+}
+
+void S3DScene::hideBonesAndTargets()
+{
+    auto hide = [this](const StringC& name) {
+        S3DElement* found = findNode(name);
+        for (int k = 0; k < m_nbTriObject && found; ++k)
+            if (found == &m_pTriObject[k])
+                m_pTriObject[k].m_bRender = 0;
+    };
+    for (int i = 0; i < m_nbTriObject; ++i) {
+        S3DTriObject& object = m_pTriObject[i];
+        for (int m = 0; m < object.m_nbModifier; ++m) {
+            S3DModifier* modifier = object.m_ppModifier[m];
+            if (!modifier)
+                continue;
+            if (modifier->getType() == S3DModifier::TYPE_SKIN) {
+                auto* skin = static_cast<S3DModifierSkin*>(modifier);
+                for (int b = 0; b < skin->getNbBone(); ++b)
+                    hide(skin->getBoneName(b));
+            } else if (modifier->getType() == S3DModifier::TYPE_MORPH) {
+                auto* morph = static_cast<S3DModifierMorph*>(modifier);
+                for (int t = 0; t < morph->getNbTarget(); ++t)
+                    hide(morph->getTargetName(t));
+            }
+        }
+    }
+}
+
 void S3DScene::resolveLights()
 {
     if (m_nbLight == 0)
@@ -42,6 +121,11 @@ void S3DScene::resolveLights()
         S3DTriObject& object = m_pTriObject[i];
         for (int k = 0; k < object.m_nbLight; ++k)
             object.m_ppLight[k] = findLight(object.m_pLightName[k]);
+        for (int c = 0; c < object.m_nbObjectChannel; ++c) {
+            S3DVertexChannelObject& channel = object.m_pObjectChannel[c];
+            for (int k = 0; k < channel.m_nbLight; ++k)
+                channel.m_ppLight[k] = findLight(channel.m_pLightName[k]);
+        }
     }
     for (int i = 0; i < m_nbShape; ++i) {
         if (!m_pShape[i])

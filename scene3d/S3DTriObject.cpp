@@ -5,6 +5,7 @@
 #include "core/ChunkFileReader.h"
 #include "core/Messages.h"
 #include "scene3d/S3DMaterial.h"
+#include "scene3d/S3DModifier.h"
 
 #include <string>
 
@@ -27,6 +28,9 @@ enum : uint16_t {
     CHUNK_STACK = 2010,
     CHUNK_WS_BINDINGS = 2020,
     CHUNK_LIGHTS = 2030,
+    CHUNK_MIX_CHANNELS = 2040,
+    CHUNK_DISTANCE_CHANNELS = 2050,
+    CHUNK_OBJECT_CHANNELS = 2060,
     CHUNK_CHANNEL_REFS = 2070,
     CHUNK_VALUE_2100 = 2100,
     CHUNK_SHADING_MODE = 2101,
@@ -64,9 +68,12 @@ S3DTriObject::~S3DTriObject()
     delete[] m_pVertexFaceStart;
     delete[] m_pVertexFaceIndex;
     delete[] m_pVertex504;
-    // The modifier slots stay empty until the modifier kinds are built in;
-    // then their owner frees them here through their virtual destructor.
+    for (int i = 0; i < m_nbModifier; ++i)
+        delete m_ppModifier[i];
     delete[] m_ppModifier;
+    delete[] m_pMixChannel;
+    delete[] m_pObjectChannel;
+    delete[] m_pDistanceChannel;
     delete[] m_pStackRef;
     delete[] m_ppStackModifier;
     delete[] m_pStackIndex;
@@ -125,6 +132,15 @@ void S3DTriObject::load(ChunkFileReader& record)
         case CHUNK_CHANNEL_REFS:
             loadChannelRefs(chunk);
             break;
+        case CHUNK_MIX_CHANNELS:
+            loadChannels(chunk, 2041, m_pMixChannel, m_nbMixChannel);
+            break;
+        case CHUNK_DISTANCE_CHANNELS:
+            loadChannels(chunk, 2051, m_pDistanceChannel, m_nbDistanceChannel);
+            break;
+        case CHUNK_OBJECT_CHANNELS:
+            loadChannels(chunk, 2061, m_pObjectChannel, m_nbObjectChannel);
+            break;
         case CHUNK_VALUE_2100:
             m_value2100 = chunk.readInt();
             break;
@@ -149,8 +165,6 @@ void S3DTriObject::load(ChunkFileReader& record)
             m_plane[id - CHUNK_PLANE_0].load(chunk);
             break;
         default:
-            // Mix, distance and object channels (2040 to 2060) are read with
-            // the modifier kinds.
             break;
         }
     }
@@ -285,15 +299,36 @@ void S3DTriObject::checkFaceIndices()
         warning("face texture vertex index out of range");
 }
 
+template <class Channel>
+void S3DTriObject::loadChannels(ChunkFileReader& chunk, uint16_t recordId, Channel*& pChannels, int& count)
+{
+    const uint16_t n = chunk.readShort();
+    delete[] pChannels;
+    pChannels = n ? new Channel[n] : nullptr;
+    count = n;
+    readSubList(chunk, recordId, n, [pChannels](int i, ChunkFileReader& record) { pChannels[i].load(record); });
+}
+
 void S3DTriObject::loadModifiers(ChunkFileReader& chunk)
 {
     const uint16_t count = chunk.readShort();
+    for (int i = 0; i < m_nbModifier; ++i)
+        delete m_ppModifier[i];
     delete[] m_ppModifier;
     m_ppModifier = count ? new S3DModifier*[count]() : nullptr;
     m_nbModifier = count;
-    // The records are walked; no modifier kind is built in yet, so every slot
-    // stays empty, as a record of an unknown type leaves it.
-    readSubList(chunk, 2001, count, [](int, ChunkFileReader&) {});
+    readSubList(chunk, 2001, count, [this](int i, ChunkFileReader& record) {
+        const uint8_t type = record.readByte();
+        if (!S3DModifier::isObjectListType(type))
+            return;
+        S3DModifier* modifier = S3DModifier::create(type);
+        if (!modifier)
+            return;
+        modifier->load(record);
+        modifier->setBoundingBox(m_bboxMin, m_bboxMax);
+        modifier->setPivot(m_node.getPivot());
+        m_ppModifier[i] = modifier;
+    });
 }
 
 void S3DTriObject::loadStack(ChunkFileReader& chunk)
@@ -393,7 +428,9 @@ void S3DTriObject::loadChannelRefs(ChunkFileReader& chunk)
 void S3DTriObject::update(float time)
 {
     m_node.update(time);
-    // The modifiers of the list update here once their kinds are built in.
+    for (int i = 0; i < m_nbModifier; ++i)
+        if (m_ppModifier[i])
+            m_ppModifier[i]->update(time);
 }
 
 bool S3DTriObject::isVisible() const
@@ -403,17 +440,27 @@ bool S3DTriObject::isVisible() const
 
 float* S3DTriObject::findVertexChannel(StringC name)
 {
+    S3DVertexChannel* channel = findChannel(name);
+    return channel ? channel->m_pValues : nullptr;
+}
+
+S3DVertexChannel* S3DTriObject::findChannel(StringC name)
+{
     name.setCaseFlag(0);
     if (name.isNull() || name == "NULL")
         return nullptr;
     if (name == "lightning" && m_lighting.hasValues())
-        return m_lighting.m_pValues;
+        return &m_lighting;
     if (name == "softSelection" && m_softSelection.hasValues())
-        return m_softSelection.m_pValues;
+        return &m_softSelection;
     if (name == "opacityMap" && m_opacityMap.hasValues())
-        return m_opacityMap.m_pValues;
-    // Distance and object channels are searched here, in that order, once
-    // their kinds are read.
+        return &m_opacityMap;
+    for (int i = 0; i < m_nbDistanceChannel; ++i)
+        if (m_pDistanceChannel[i].hasValues() && name == m_pDistanceChannel[i].m_name)
+            return &m_pDistanceChannel[i];
+    for (int i = 0; i < m_nbObjectChannel; ++i)
+        if (m_pObjectChannel[i].hasValues() && name == m_pObjectChannel[i].m_name)
+            return &m_pObjectChannel[i];
     warning(("Can t find valid vertex channel: " + std::string(name.getName())).c_str());
     return nullptr;
 }

@@ -11,6 +11,7 @@
 #include "scene3d/S3DDrawRecords.h"
 #include "scene3d/S3DElement.h"
 #include "scene3d/S3DLight.h"
+#include "scene3d/S3DModifierStack.h"
 #include "scene3d/S3DPlaneRecord.h"
 #include "scene3d/S3DVertexChannel.h"
 
@@ -38,6 +39,8 @@ public:
     bool isVisible() const;
     // Names compare without regard to letter case; "NULL" finds nothing.
     float* findVertexChannel(StringC name);
+    // The same, giving the channel.
+    S3DVertexChannel* findChannel(StringC name);
     void warning(const char* text) const;
 
     // The bounding box starts from these when the mesh is read.
@@ -62,9 +65,19 @@ public:
     S3DVertexChannel m_opacityMap;
     S3DVertexChannel m_softSelection;
 
-    // The modifier list (file order) and the stack that applies it. The
-    // modifier kinds are not built in yet: their slots stay empty and an
-    // object keeps its loaded vertices.
+    int m_nbMixChannel = 0;
+    S3DVertexChannelMix* m_pMixChannel = nullptr;
+    int m_nbObjectChannel = 0;
+    S3DVertexChannelObject* m_pObjectChannel = nullptr;
+    int m_nbDistanceChannel = 0;
+    S3DVertexChannelDistance* m_pDistanceChannel = nullptr;
+    // What the stack and the world-space bindings are applied through; they
+    // point at the arrays below.
+    S3DModifierList m_stackList;
+    S3DModifierStack m_wsStack;
+
+    // The modifier list (file order; a record of an unknown type leaves its
+    // slot empty) and the stack that applies it.
     int m_nbModifier = 0;
     S3DModifier** m_ppModifier = nullptr;
     int m_nbStack = 0;
@@ -128,6 +141,8 @@ private:
     void loadWSBindings(ChunkFileReader& chunk);
     void loadLightNames(ChunkFileReader& chunk);
     void loadChannelRefs(ChunkFileReader& chunk);
+    template <class Channel>
+    void loadChannels(ChunkFileReader& chunk, uint16_t recordId, Channel*& pChannels, int& count);
     void checkFaceIndices();
 
     // Linking (S3DTriObjectLink.cpp).

@@ -17,10 +17,26 @@ void S3DTriObject::prepare(S3DCamera* camera)
         return;
     if (m_opacityMap.hasValues())
         computeOpacityMap();
-    // The modifier stack deforms m_pVertex here once the modifier kinds are
-    // built in; until then the object keeps its loaded vertices.
+    if (m_nbObjectChannel > 0) {
+        Matrix toLocal;
+        m_node.getStoredMatrix().getInverse(toLocal);
+        for (int i = 0; i < m_nbObjectChannel; ++i)
+            m_pObjectChannel[i].compute(m_pVertexSource, m_nbVertex, toLocal);
+    }
+    for (int i = 0; i < m_nbDistanceChannel; ++i) {
+        m_pDistanceChannel[i].applyModifiers();
+        m_pDistanceChannel[i].compute();
+    }
+    // A mix of the lighting reads last frame's: the lighting comes later.
+    for (int i = 0; i < m_nbMixChannel; ++i)
+        m_pMixChannel[i].compute();
+    if (m_nbStack > 0)
+        applyModifierList(m_stackList, m_pVertex, m_pVertexSource, m_nbVertex);
     camera->transformPoints(m_pVertexCamera, m_pVertex, m_nbVertex, m_node.getStoredMatrix());
-    // World-space modifiers deform the camera-space vertices here.
+    if (m_nbWSBinding > 0) {
+        m_wsStack.fillSlots();
+        applyWSModifierList(m_wsStack, m_pVertexCamera, m_nbVertex);
+    }
     computeCameraNormals(*camera);
     camera->projectPoints(m_pVertexScreen, m_pVertexCamera, m_nbVertex);
     if (m_lighting.hasValues()) {

@@ -95,6 +95,11 @@ void S3DTriObject::resolveStack()
         m_pStackIndex[i] = resolveModifierRef(m_pStackRef[i]);
         m_ppStackModifier[i] = m_pStackIndex[i] >= 0 ? m_ppModifier[m_pStackIndex[i]] : nullptr;
     }
+    m_stackList.m_nbModifier = m_nbStack;
+    m_stackList.m_ppModifier = m_ppStackModifier;
+    m_stackList.m_pChannelRef = m_pStackChannel;
+    // The scene has bound the elements by now.
+    m_wsStack.setBindings(m_ppWSModifier, m_nbWSBinding, m_pWSChannel);
 }
 
 void S3DTriObject::prepareMaterial()
@@ -306,8 +311,27 @@ void S3DTriObject::prepareChannels()
                 warning("vertexChannelOpacityMap needs mapping UV");
         }
     }
-    // Object, distance and mix channels are sized here once their kinds are
-    // read.
+    for (int i = 0; i < m_nbObjectChannel; ++i)
+        if (m_pObjectChannel[i].m_nbLight > 0)
+            m_pObjectChannel[i].allocate(m_nbVertex);
+    for (int i = 0; i < m_nbDistanceChannel; ++i) {
+        S3DVertexChannelDistance& channel = m_pDistanceChannel[i];
+        for (int k = 0; k < channel.m_nbModifier; ++k) {
+            const int index = resolveModifierRef(channel.m_pModifierRef[k]);
+            channel.m_ppModifier[k] = index >= 0 ? m_ppModifier[index] : nullptr;
+        }
+        channel.setReference(m_pVertexSource);
+        if (channel.m_nbModifier > 0) {
+            channel.allocate(m_nbVertex);
+            channel.allocateDeformed(m_nbVertex);
+        }
+    }
+    for (int i = 0; i < m_nbMixChannel; ++i) {
+        S3DVertexChannelMix& channel = m_pMixChannel[i];
+        channel.allocate(m_nbVertex);
+        channel.m_pFirst = findChannel(channel.m_firstName);
+        channel.m_pSecond = findChannel(channel.m_secondName);
+    }
 }
 
 void S3DTriObject::resolveChannelRefs()

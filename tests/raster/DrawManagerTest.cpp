@@ -9,6 +9,7 @@
 #include "scene3d/S3DCamera.h"
 #include "scene3d/S3DChannelRef.h"
 #include "scene3d/S3DMaterial.h"
+#include "scene3d/S3DPlaneRecord.h"
 #include "scene3d/ViewPort.h"
 #include "support/AllocationWatch.h"
 #include "support/ChunkBuilder.h"
@@ -728,4 +729,40 @@ TEST_F(DrawManager, TextureCoordinatesInTexels)
     EXPECT_EQ(manager.m_vTexShade[6 + 3], 256.0f);
     EXPECT_EQ(manager.m_vTexShade[6 + 4], 128.0f);
     EXPECT_EQ(manager.m_vTexShade[6 + 5], 127.5f);
+}
+
+TEST_F(Sprites, SoftSelectionShowsThePositiveSideAndMarksItsCut)
+{
+    // A triangle at z = 100: (0, 25) -> (32, 8), (-50, -25) -> (16, 24),
+    // (50, -25) -> (48, 24); the user plane x >= 0 keeps its right half.
+    // The cut of edge 1-2 at t = 0.5, (0, -25) -> (32, 24), gets the mark at
+    // scale (1 - 0.5) x 0.2: 1.6 pixels, the one pixel (32, 24), below the
+    // filled rows. The cut at vertex 0 has weight 1.0: scale 0, no mark.
+    S3DPlaneRecord view;
+    view.m_bEnabled = 1;
+    view.m_plane.set(1.0f, 0.0f, 0.0f, 0.0f);
+    view.m_sprite.m_image.setName(path.c_str());
+    view.m_sprite.m_image.open();
+    shade.m_poly.m_pSoftSelectionView = &view;
+    Face f(&shade, DRAW_TYPE_SOFT_SELECTION, {{32.0f, 8.0f}, {16.0f, 24.0f}, {48.0f, 24.0f}});
+    f.camera[0] = Point3D(0.0f, 25.0f, 100.0f);
+    f.camera[1] = Point3D(-50.0f, -25.0f, 100.0f);
+    f.camera[2] = Point3D(50.0f, -25.0f, 100.0f);
+    f.light[0] = f.light[1] = f.light[2] = 1.0f;
+    S3DFaceDrawRecord* list[] = {&f.record};
+    S3DDrawManager::drawFacesSoftSelection(manager, list, 1);
+    // Added at opacity 1.0, a weight of 255: 255 x 255 >> 8 = 254.
+    EXPECT_EQ(pixel(32, 24), 0x00FEFEFEu);
+    int right = 0;
+    for (auto [x, y] : drawn()) {
+        EXPECT_GE(x, 32) << x << ", " << y;
+        if (y < 24) {
+            EXPECT_EQ(pixel(x, y), 0x00FFFFFFu);
+            ++right;
+        }
+    }
+    // Half of the triangle's 256 pixels, give or take its edges.
+    EXPECT_GT(right, 100);
+    EXPECT_LT(right, 160);
+    shade.m_poly.m_pSoftSelectionView = nullptr;
 }

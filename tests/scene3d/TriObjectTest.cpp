@@ -3,6 +3,7 @@
 // faults a damaged mesh must not turn into crashes or NaNs.
 #include "RecordBytes.h"
 #include "TriObjectScenes.h"
+#include "support/K3xModifiers.h"
 #include "image2d/CImage32.h"
 #include "scene3d/S3DCamera.h"
 #include "tests/animation/TrackTestSupport.h"
@@ -431,4 +432,106 @@ TEST(TriObjectTest, FacingFollowsTheWindingSeenFromTheCamera)
     const S3DTriObject& o = linked.object();
     // Exactly one of two opposite windings faces the camera.
     EXPECT_NE(o.m_pFace[0].bFront, o.m_pFace[1].bFront);
+}
+
+namespace {
+
+// A quad in z = 0 morphed half way towards a target object in z = 2 by its
+// stack's one entry.
+K3xScene morphScene()
+{
+    K3xTriObject object = quad("object");
+    object.modifiers = {{2, k3xBody(K3xMorph{{K3xMorphTarget{"target", 0.5f, std::nullopt}}})}};
+    object.stack = {"0"};
+    K3xTriObject target = quad("target");
+    for (K3xVec3& v : target.vertices)
+        v[2] = 2.0f;
+    return sceneWith({object, target}, {materialOf({subMaterial("a")})});
+}
+
+}  // namespace
+
+TEST(TriObjectTest, TheStackMorphsTowardsATargetThatIsNeverDrawn)
+{
+    LinkedScene linked(morphScene());
+    S3DTriObject& object = linked.object(0);
+    S3DTriObject& target = linked.object(1);
+    ASSERT_NE(object.m_ppModifier[0], nullptr);
+    EXPECT_EQ(object.m_ppStackModifier[0], object.m_ppModifier[0]);
+    EXPECT_EQ(target.m_bRender, 0);
+    linked.scene.update(0.0f);
+    linked.scene.prepare();
+    linked.draw.calls.clear();
+    linked.scene.render();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(object.m_pVertex[i].z, 1.0f) << i;
+        EXPECT_EQ(object.m_pVertexSource[i].z, 0.0f);
+        // The target is never prepared: its deformed vertices stay loaded.
+        EXPECT_EQ(target.m_pVertex[i].z, 2.0f);
+        EXPECT_EQ(target.m_pVertexCamera[i].z, 0.0f);
+    }
+    // Only the morphed object is drawn.
+    EXPECT_EQ(linked.draw.names(), (Texts{"setup 0", "faces 2"}));
+    // A deforming object's normals come from this frame's vertices: the
+    // quad faces the camera along -z in camera space, length 1.
+    const Point3D& n = object.m_pNormalCamera[0];
+    EXPECT_NEAR(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z), 1.0f, 1e-5f);
+    EXPECT_EQ(linked.texts(), Texts{});
+}
+
+TEST(TriObjectTest, DistanceChannelsAreFoundByNameAndWeighLines)
+{
+    K3xScene s = morphScene();
+    K3xTriObject& object = s.triObjects[0];
+    // Chunk 2050: one distance channel "moved", maximum distance 4, over
+    // modifier "0"; chunk 2070 points the line reference at it.
+    object.extra = [](ChunkBuilder& b) {
+        b.begin(2050).u16(1).begin(2051);
+        b.begin(1).str("moved").end();
+        b.begin(2).f32(4.0f).end();
+        b.begin(3).i32(1).begin(10).begin(11).str("0").end().end().end();
+        b.end().end();
+        b.begin(2070).begin(2072).begin(1).i32(1).end().begin(3).str("MOVED").end().end().end();
+    };
+    s.materials[0].subMaterials[0].lines = K3xLineLayer{};
+    LinkedScene linked(s);
+    S3DTriObject& o = linked.object(0);
+    ASSERT_EQ(o.m_nbDistanceChannel, 1);
+    EXPECT_EQ(o.findVertexChannel("moved"), o.m_pDistanceChannel[0].m_pValues);
+    EXPECT_EQ(o.m_lineRef.m_pValues, o.m_pDistanceChannel[0].m_pValues);
+    EXPECT_EQ(o.m_lineList.ppRecords[0]->pChannel[1], &o.m_pDistanceChannel[0].m_pValues[1]);
+    EXPECT_EQ(o.m_pDistanceChannel[0].m_pValues[0], 0.0f);
+    linked.scene.update(0.0f);
+    linked.scene.prepare();
+    // Moved by 1 of at most 4.
+    EXPECT_FLOAT_EQ(o.m_pDistanceChannel[0].m_pValues[2], 0.25f);
+    EXPECT_EQ(linked.texts(), Texts{});
+}
+
+TEST(TriObjectTest, StackEntriesAreWeightedByTheirChannel)
+{
+    for (int32_t invert : {0, 1}) {
+        K3xScene s = morphScene();
+        K3xTriObject& object = s.triObjects[0];
+        object.modifiers = {{2, k3xBody(K3xMorph{{K3xMorphTarget{"target", 1.0f, std::nullopt}}})}};
+        object.softSelection = {0.0f, 0.5f, 1.0f, 0.25f};
+        object.stackWeights = {K3xChannelRef{1, invert, "softselection"}};
+        object.spriteRef = K3xChannelRef{0, 0, "softSelection"};
+        s.materials[0].subMaterials[0].sprites = K3xSpriteLayer{};
+        LinkedScene linked(s);
+        S3DTriObject& o = linked.object(0);
+        EXPECT_EQ(o.m_pStackChannel[0].m_pValues, o.m_softSelection.m_pValues);
+        // Resolved whatever its flag.
+        EXPECT_EQ(o.m_spriteRef.m_pValues, o.m_softSelection.m_pValues);
+        EXPECT_EQ(o.m_spriteList.ppRecords[1]->pChannel, &o.m_softSelection.m_pValues[1]);
+        linked.scene.update(0.0f);
+        linked.scene.prepare();
+        // Full weight reaches the target's z = 2.
+        const float weights[4] = {0.0f, 0.5f, 1.0f, 0.25f};
+        for (int i = 0; i < 4; ++i) {
+            const float w = invert ? 1.0f - weights[i] : weights[i];
+            EXPECT_FLOAT_EQ(o.m_pVertex[i].z, 2.0f * w) << invert << " " << i;
+        }
+        EXPECT_EQ(linked.texts(), Texts{});
+    }
 }

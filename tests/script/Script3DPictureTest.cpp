@@ -207,3 +207,49 @@ TEST(Script3DPicture, ABackFaceShowsWhenItsMaterialIsTwoSided)
     // Inside it, away from its edges.
     EXPECT_EQ(p.pixel(420, 80), 0x0000FF00u);
 }
+
+TEST(Script3DPicture, SortedTransparentFacesAreDrawnFarthestFirst)
+{
+    // Both at opacity 0.5: every palette entry is 127.5 truncated, 127, in
+    // its channel, and a pixel becomes (d + c) >> 1 per channel.
+    // Unsorted, each object draws its own transparent batch in list order:
+    // near red over black (red 63), then far blue over it (red 31, blue 63).
+    // Sorted scene-wide, the one face list, all flat, is drawn farthest
+    // first by the flat batch routine with its first record's sub-material
+    // for every face: far blue (63), then the near face in blue too,
+    // (63 + 127) >> 1 = 95 where they overlap and 63 where it is alone.
+    for (int sorted : {1, 0}) {
+        RecordingSink sink;
+        K3xScene s = threeTriangles();
+        s.triObjects.pop_back();
+        for (K3xMaterial& m : s.materials) {
+            m.subMaterials[0].polygons->opacity = 0.5f;
+            m.subMaterials[0].polygons->mode = 100;
+        }
+        for (K3xTriObject& o : s.triObjects)
+            o.sortTransparent = sorted;
+        Picture3D p(s);
+        p.show.renderAt(0);
+        int both = 0;
+        for (int y = 0; y < 256; ++y) {
+            for (int x = 0; x < 512; ++x) {
+                if (cover(NEAR_RED.x, NEAR_RED.y, x, y) != Cover::In ||
+                    cover(FAR_BLUE.x, FAR_BLUE.y, x, y) != Cover::In)
+                    continue;
+                ++both;
+                // Corners a hair from where the camera put them: one pixel
+                // in 50 along the shared edge is enough, away from it.
+                if (both % 50 == 0 && cover(NEAR_RED.x, NEAR_RED.y, x - 1, y) == Cover::In &&
+                    cover(NEAR_RED.x, NEAR_RED.y, x + 1, y) == Cover::In) {
+                    EXPECT_EQ(p.pixel(x, y), sorted ? 0x0000005Fu : 0x001F003Fu) << x << ", " << y;
+                }
+            }
+        }
+        EXPECT_GT(both, 1000);
+        // The near triangle alone.
+        EXPECT_EQ(p.pixel(150, 60), sorted ? 0x0000003Fu : 0x003F0000u);
+        // The far triangle alone.
+        EXPECT_EQ(p.pixel(300, 190), 0x0000003Fu);
+        EXPECT_EQ(sink.count(), 0u);
+    }
+}

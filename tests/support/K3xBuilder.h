@@ -159,6 +159,13 @@ struct K3xMaterial {
     int32_t storedCount = -1;
 };
 
+// A channel-reference record: 1 enabled, 2 invert, 3 channel name.
+struct K3xChannelRef {
+    int32_t enabled = 1;
+    int32_t invert = 0;
+    std::string name = "NULL";
+};
+
 struct K3xTriObject {
     K3xNode node = k3xNode("object");
     uint16_t materialId = 0;
@@ -176,7 +183,12 @@ struct K3xTriObject {
     // 2021 and light names 2031.
     std::vector<std::pair<uint8_t, std::function<void(ChunkBuilder&)>>> modifiers;
     std::vector<std::string> stack;
+    // Chunk 2013 of the stack entry of the same index, when given.
+    std::vector<std::optional<K3xChannelRef>> stackWeights;
     std::vector<std::string> wsBindings;
+    // Chunk 2070: the vertex-opacity (2071), line (2072) and sprite (2073)
+    // references; the chunk is written when any is set.
+    std::optional<K3xChannelRef> opacityRef, lineRef, spriteRef;
     std::vector<std::string> lightNames;
     // Plane records 2200 to 2202: enabled, object name.
     std::vector<std::pair<int32_t, std::string>> planes;
@@ -476,6 +488,15 @@ inline void material(ChunkBuilder& b, const K3xMaterial& m)
     b.end();
 }
 
+inline void channelRef(ChunkBuilder& b, uint16_t id, const K3xChannelRef& r)
+{
+    b.begin(id);
+    b.begin(1).i32(r.enabled).end();
+    b.begin(2).i32(r.invert).end();
+    b.begin(3).str(r.name).end();
+    b.end();
+}
+
 inline void mesh(ChunkBuilder& b, const std::vector<K3xVec3>& vertices)
 {
     b.begin(502).u16(uint16_t(vertices.size()));
@@ -540,8 +561,22 @@ inline void triObject(ChunkBuilder& b, const K3xTriObject& t)
     }
     if (!t.stack.empty()) {
         b.begin(2010).u16(uint16_t(t.stack.size()));
-        for (const std::string& name : t.stack)
-            b.begin(2011).begin(2012).str(name).end().end();
+        for (size_t i = 0; i < t.stack.size(); ++i) {
+            b.begin(2011).begin(2012).str(t.stack[i]).end();
+            if (i < t.stackWeights.size() && t.stackWeights[i])
+                k3x::channelRef(b, 2013, *t.stackWeights[i]);
+            b.end();
+        }
+        b.end();
+    }
+    if (t.opacityRef || t.lineRef || t.spriteRef) {
+        b.begin(2070);
+        if (t.opacityRef)
+            k3x::channelRef(b, 2071, *t.opacityRef);
+        if (t.lineRef)
+            k3x::channelRef(b, 2072, *t.lineRef);
+        if (t.spriteRef)
+            k3x::channelRef(b, 2073, *t.spriteRef);
         b.end();
     }
     if (!t.wsBindings.empty()) {
