@@ -120,26 +120,6 @@ std::vector<K3xTriObject> objects(bool small)
     column.stack = {"0"};
     list.push_back(column);
 
-    // A lit ring, twisted to and fro and shaken by noise.
-    K3xTriObject ring = triObject("Ring", SceneDescription::torus(60.0f, 18.0f, detail(small, 24), detail(small, 10)), RING, {0, -10, 0});
-    ring.lightNames = {"Omni01"};
-    K3xAxisModifier twist;
-    twist.axis = 1;
-    K3xFloatTrack angle;
-    angle.keys = {{0, -45.0f}, {WORLD_FRAMES / 2, 45.0f}, {WORLD_FRAMES, -45.0f}};
-    twist.firstTrack = angle;
-    K3xNoise noise;
-    noise.animatePhase = 1;
-    noise.scale = 40.0f;
-    noise.strength = {3.0f, 3.0f, 3.0f};
-    ring.modifiers.push_back({7, k3xBody(twist)});
-    ring.modifiers.push_back({5, k3xBody(noise)});
-    ring.stack = {"0", "1"};
-    K3xRotationTrack turn;
-    turn.keys = {{0, {0.0f, 0.0f, 1.0f, 0.0f}}, {WORLD_FRAMES, {6.2831853f, 0.0f, 1.0f, 0.0f}}};
-    ring.node.rotationTrack = turn;
-    list.push_back(ring);
-
     // A glass ball: see-through faces, their edges and a spark at each vertex.
     K3xTriObject ball = triObject("Ball", SceneDescription::sphere(30.0f, detail(small, 6), detail(small, 10)), GLASS, {120, 10, 30});
     ball.lightNames = {"Omni01"};
@@ -165,11 +145,32 @@ std::vector<K3xTriObject> objects(bool small)
         v = {v[0] * 1.5f, v[1] * 0.4f, v[2] * 1.5f};
     list.push_back(triObject("BlobTarget", flat, BLOB, {0, -20, 130}));
 
-    // A textured crate that spins.
+    // A lit ring shaken by noise, behind the blob and drawn after it.
+    K3xTriObject ring = triObject("Ring", SceneDescription::torus(60.0f, 18.0f, detail(small, 24), detail(small, 10)), RING, {0, -10, 0});
+    ring.lightNames = {"Omni01"};
+    K3xNoise noise;
+    noise.animatePhase = 1;
+    noise.scale = 40.0f;
+    noise.strength = {3.0f, 3.0f, 3.0f};
+    ring.modifiers.push_back({5, k3xBody(noise)});
+    ring.stack = {"0"};
+    K3xRotationTrack turn;
+    turn.keys = {{0, {0.0f, 0.0f, 1.0f, 0.0f}}, {WORLD_FRAMES, {6.2831853f, 0.0f, 1.0f, 0.0f}}};
+    ring.node.rotationTrack = turn;
+    list.push_back(ring);
+
+    // A textured crate that spins, twisted to and fro.
     K3xTriObject crate = triObject("Crate", SceneDescription::cube(44.0f), CHECKER, {-60, -38, 110});
     K3xRotationTrack spin;
     spin.keys = {{0, {0.0f, 0.0f, 1.0f, 0.0f}}, {WORLD_FRAMES, {-6.2831853f, 0.0f, 1.0f, 0.0f}}};
     crate.node.rotationTrack = spin;
+    K3xAxisModifier twist;
+    twist.axis = 1;
+    K3xFloatTrack angle;
+    angle.keys = {{0, -45.0f}, {WORLD_FRAMES / 2, 45.0f}, {WORLD_FRAMES, -45.0f}};
+    twist.firstTrack = angle;
+    crate.modifiers.push_back({7, k3xBody(twist)});
+    crate.stack = {"0"};
     list.push_back(crate);
     return list;
 }
