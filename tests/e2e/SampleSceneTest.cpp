@@ -5,6 +5,8 @@
 #include "core/Messages.h"
 #include "image2d/CImage32.h"
 #include "scene3d/S3DModifier.h"
+#include "scene3d/S3DModifierAxis.h"
+#include "scene3d/S3DModifierWave.h"
 #include "scene3d/S3DScene.h"
 #include "scene3d/S3DTriObject.h"
 #include "script/RenderData.h"
@@ -108,6 +110,32 @@ TEST(SampleScene, FramesOfBothCamerasShowTheWorld)
         // The floor alone fills more than a quarter of the frame.
         EXPECT_GT(drawn, 512 * 256 / 4) << "t=" << t;
     }
+    EXPECT_EQ(sink.count(), 0u) << firstMessage(sink);
+}
+
+// "Stage" drives the world from the show's clock on the travelling layer:
+// the wave's phase is time1 / 1000, the bend's angle Pulse x 60 and the
+// crate's height (Pulse x 30) - 38.
+TEST(SampleScene, TheSceneControllerDrivesModifiersAndANode)
+{
+    RecordingSink sink;
+    Show show;
+    S3DScene* world = show.world();
+    ASSERT_NE(world, nullptr);
+    auto* wave = dynamic_cast<S3DModifierWave*>(world->findModifier("Floor", S3DModifier::TYPE_WAVE));
+    auto* bend = dynamic_cast<S3DModifierAxis*>(world->findModifier("Column", S3DModifier::TYPE_BEND));
+    ASSERT_NE(wave, nullptr);
+    ASSERT_NE(bend, nullptr);
+    // 100 ms after the beat at 47000 the pulse has risen 100 / 500 = 0.2.
+    show.renderAt(47100);
+    EXPECT_NEAR(wave->m_phase, 47.1f, 1e-3f);
+    EXPECT_NEAR(bend->m_first, 12.0f, 1e-3f);
+    EXPECT_NEAR(world->findNode("Crate")->m_node.getPosition().y, -32.0f, 1e-3f);
+    // 400 ms after the beat at 49500: 0.8.
+    show.renderAt(49900);
+    EXPECT_NEAR(wave->m_phase, 49.9f, 1e-3f);
+    EXPECT_NEAR(bend->m_first, 48.0f, 1e-3f);
+    EXPECT_NEAR(world->findNode("Crate")->m_node.getPosition().y, -14.0f, 1e-3f);
     EXPECT_EQ(sink.count(), 0u) << firstMessage(sink);
 }
 
