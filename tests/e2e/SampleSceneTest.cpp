@@ -11,6 +11,7 @@
 #include "scene3d/S3DTriObject.h"
 #include "script/RenderData.h"
 #include "script/ScriptEngine.h"
+#include "support/AllocationWatch.h"
 #include "support/TempFolder.h"
 #include "tools/SampleScene.h"
 #include "tools/SampleShow.h"
@@ -28,12 +29,14 @@ struct Show {
     CImage32Buffered output{512, 256};
     int clock = 0;
 
-    Show()
+    // Without music no stream thread runs beside the frames.
+    explicit Show(bool music = true)
     {
         EXPECT_TRUE(SampleShow::write(dir.path()));
         engine.setClockOverride([this] { return clock; });
         engine.load((dir.path() + "/sample.kscx").c_str());
-        engine.start();
+        if (music)
+            engine.start();
     }
 
     void renderAt(int t)
@@ -220,5 +223,32 @@ TEST(SampleScene, TheSpriteScenePlaysTheClipAtTheCentre)
     show.renderAt(SPRITES + 1500);
     EXPECT_EQ(show.pixel(256, 128), 0x008040D0u);
     EXPECT_EQ(show.pixel(256, 170), 0x00FFFFFFu);
+    EXPECT_EQ(sink.count(), 0u) << firstMessage(sink);
+}
+
+// Every kind of frame of the two scenes, once each has been shown: the
+// world through both cameras (with its controller, modifiers, shapes,
+// particles, see-through faces, lines and sprites) and the sprite scene.
+// The watch sees every thread's blocks: the music, whose stream decodes on
+// a thread of its own, is not started.
+TEST(SampleScene, FramesOfTheScenesAllocateNothing)
+{
+    if (!AllocationWatch::available())
+        GTEST_SKIP() << "needs AddressSanitizer";
+    RecordingSink sink;
+    Show show(false);
+    const struct {
+        const char* layer;
+        int start;
+    } layers[] = {{"Tour", TOUR}, {"Close", CLOSE}, {"Sprites", SPRITES}};
+    for (const auto& l : layers) {
+        show.renderAt(l.start);
+        for (int t : {l.start + 1234, l.start + 2345}) {
+            AllocationWatch watch;
+            show.renderAt(t);
+            const size_t total = watch.total();
+            EXPECT_EQ(total, 0u) << l.layer << " at " << t;
+        }
+    }
     EXPECT_EQ(sink.count(), 0u) << firstMessage(sink);
 }
