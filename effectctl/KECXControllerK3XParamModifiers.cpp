@@ -5,20 +5,13 @@
 
 #include "core/Point3D.h"
 #include "effectctl/KECXController.h"
-#include "scene3d/S3DScene.h"
-
-// The modifier classes arrive in the scene library on their own; until they
-// do, no scene holds a modifier, every lookup fails and these binders stay
-// idle.
-#if __has_include("scene3d/S3DModifierGizmo.h")
 #include "scene3d/S3DModifierAxis.h"
 #include "scene3d/S3DModifierGizmo.h"
 #include "scene3d/S3DModifierMelt.h"
 #include "scene3d/S3DModifierNoise.h"
 #include "scene3d/S3DModifierSphery.h"
 #include "scene3d/S3DModifierWave.h"
-#define KECX_HAS_MODIFIERS 1
-#endif
+#include "scene3d/S3DScene.h"
 
 #include <string>
 
@@ -56,13 +49,11 @@ int fieldIndex(const StringC& word, const FieldName (&names)[N])
     return -1;
 }
 
-#ifdef KECX_HAS_MODIFIERS
 template <class Modifier>
 Modifier* as(S3DModifier* modifier)
 {
     return dynamic_cast<Modifier*>(modifier);
 }
-#endif
 
 }  // namespace
 
@@ -119,12 +110,8 @@ void KECXControllerK3XParamModifierGizmo::bind(const KECXParamRecord* record, S3
     // The scene takes the index modulo the object's modifier count, a
     // negative one counting from the end.
     S3DModifier* found = scene->findModifierGizmo(name, index);
-#ifdef KECX_HAS_MODIFIERS
     // Only a deformer built on a gizmo has the fields written here.
     m_pTarget = as<S3DModifierGizmo>(found);
-#else
-    m_pTarget = found;
-#endif
     if (!m_pTarget) {
         warning(("can't find modifierGizmo name: " + textOf(name) + ", idx: " + textOf(indexWord)).c_str());
         return;
@@ -145,7 +132,6 @@ void KECXControllerK3XParamModifierGizmo::bind(const KECXParamRecord* record, S3
     chooseSetter(keyWord(3), setters);
 }
 
-#ifdef KECX_HAS_MODIFIERS
 namespace {
 S3DModifierGizmo* gizmoOf(void* target)
 {
@@ -183,13 +169,6 @@ void KECXControllerK3XParamModifierGizmo::setRotation(int axis)
     Quaternion& q = gizmoOf(m_pTarget)->m_rotation;
     q = rotate(q, axis, mode(), value());
 }
-#else
-void KECXControllerK3XParamModifierGizmo::setMainAnim() {}
-void KECXControllerK3XParamModifierGizmo::setPosition(int) {}
-void KECXControllerK3XParamModifierGizmo::setScaleComponent(int) {}
-void KECXControllerK3XParamModifierGizmo::setScale() {}
-void KECXControllerK3XParamModifierGizmo::setRotation(int) {}
-#endif
 
 void KECXControllerK3XParamModifierGizmo::setPosX() { setPosition(0); }
 void KECXControllerK3XParamModifierGizmo::setPosY() { setPosition(1); }
@@ -224,7 +203,6 @@ KECX_MODIFIER_BIND(KECXControllerK3XParamModifierBend, TYPE_BEND, "modifierBend"
 
 #undef KECX_MODIFIER_BIND
 
-#ifdef KECX_HAS_MODIFIERS
 namespace {
 
 // The two parameters of the single-axis deformers: 0 the first, 1 the second.
@@ -327,15 +305,3 @@ float* KECXControllerK3XParamModifierMelt::findField(const StringC& word)
     default: return nullptr;
     }
 }
-#else
-float* KECXControllerK3XParamModifierTape::findField(const StringC&) { return nullptr; }
-float* KECXControllerK3XParamModifierStretch::findField(const StringC&) { return nullptr; }
-float* KECXControllerK3XParamModifierTwist::findField(const StringC&) { return nullptr; }
-float* KECXControllerK3XParamModifierSkew::findField(const StringC&) { return nullptr; }
-float* KECXControllerK3XParamModifierBend::findField(const StringC&) { return nullptr; }
-float* KECXControllerK3XParamModifierSphery::findField(const StringC&) { return nullptr; }
-float* KECXControllerK3XParamModifierWave::findField(const StringC&) { return nullptr; }
-float* KECXControllerK3XParamModifierNoise::findField(const StringC&) { return nullptr; }
-Point3D* KECXControllerK3XParamModifierNoise::findPoint(const StringC&) { return nullptr; }
-float* KECXControllerK3XParamModifierMelt::findField(const StringC&) { return nullptr; }
-#endif

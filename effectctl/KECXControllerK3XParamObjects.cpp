@@ -8,18 +8,13 @@
 #include "scene3d/S3DElement.h"
 #include "scene3d/S3DLight.h"
 #include "scene3d/S3DMaterial.h"
+#include "scene3d/S3DModifier.h"
 #include "scene3d/S3DScene.h"
 #include "scene3d/S3DShape.h"
-
-#if __has_include("scene3d/S3DTriObject.h")
+#include "scene3d/S3DShapeParticle.h"
+#include "scene3d/S3DShapeSpeAnim.h"
 #include "scene3d/S3DTriObject.h"
-#define KECX_HAS_TRIOBJECT 1
-#endif
-#if __has_include("scene3d/S3DWSModifier.h")
-#include "scene3d/S3DModifier.h"
 #include "scene3d/S3DWSModifier.h"
-#define KECX_HAS_WSMODIFIER 1
-#endif
 
 #include <cstdint>
 #include <string>
@@ -172,20 +167,16 @@ void KECXControllerK3XParamTriObject::bind(const KECXParamRecord* record, S3DSce
 
 void KECXControllerK3XParamTriObject::setMainAnim()
 {
-#ifdef KECX_HAS_TRIOBJECT
     object()->update(animTime());
-#endif
 }
 
 void KECXControllerK3XParamTriObject::setModifierAnim()
 {
-#ifdef KECX_HAS_TRIOBJECT
     const float t = animTime();
     S3DTriObject* o = object();
     for (int i = 0; i < o->m_nbModifier; ++i)
         if (o->m_ppModifier && o->m_ppModifier[i])
             o->m_ppModifier[i]->update(t);
-#endif
 }
 
 // --- SHAPE ---
@@ -225,13 +216,18 @@ void KECXControllerK3XParamShape::setMainAnim()
 
 void KECXControllerK3XParamShape::setSpeAnim()
 {
-    // Only particle shapes have particles to set the time of; the shape
-    // kinds loaded so far have none.
+    // Only particle shapes (kind 2) have particles to set the time of.
+    if (shape()->getKind() != 2)
+        return;
+    auto* particles = static_cast<S3DShapeSpeAnim*>(shape());
+    const float t = animTime() * S3DShapeSpeAnim::TIME_SCALE;
+    for (int i = 0; i < particles->getNbParticle(); ++i)
+        particles->getParticle(i)->setTime(t);
 }
 
 void KECXControllerK3XParamShape::setModifierAnim()
 {
-    // The shape kinds loaded so far carry no modifier list.
+    // The shapes carry no modifier list of their own: nothing to update.
 }
 
 // --- CAMERA ---
@@ -439,15 +435,11 @@ void KECXControllerK3XParamWSModifier::bind(const KECXParamRecord* record, S3DSc
 
 void KECXControllerK3XParamWSModifier::setMainAnim()
 {
-#ifdef KECX_HAS_WSMODIFIER
     element()->update(animTime());
-#endif
 }
 
 void KECXControllerK3XParamWSModifier::setModifierAnim()
 {
-#ifdef KECX_HAS_WSMODIFIER
     if (S3DModifier* modifier = element()->getModifier())
         modifier->update(animTime());
-#endif
 }

@@ -17,6 +17,10 @@ namespace {
 
 S3DDrawManager& self(S3DDrawRoutines& manager) { return static_cast<S3DDrawManager&>(manager); }
 
+// Attributes are formed in single precision (light x 255, opacity x 255,
+// u x W), as the vertex stores hold them; the fillers take them to fixed
+// point in double.
+//
 // A missing value falls back to what draws the face plainly: unlit, opaque,
 // at the texture's corner.
 float lightOf(const S3DFaceDrawRecord& record, int vertex)

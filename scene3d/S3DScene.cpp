@@ -360,6 +360,17 @@ S3DModifier* S3DScene::findModifier(StringC name, int type)
 
 S3DSubMaterial* S3DScene::findSubMaterial(StringC name, int index)
 {
+    for (int i = 0; i < m_nbMaterial; ++i) {
+        S3DMaterial& material = m_pMaterial[i];
+        if (!(material.m_name == name))
+            continue;
+        if (material.m_nbSubMaterial == 0)
+            return nullptr;
+        // Indices come as written in a script: any value wraps into the array.
+        const int64_t count = material.m_nbSubMaterial;
+        const int64_t wrapped = ((int64_t(index) % count) + count) % count;
+        return material.getSubMaterial(int(wrapped));
+    }
     warning("Can't find material idx " + std::to_string(index) + ", called " + textOf(name));
     return nullptr;
 }

@@ -1,10 +1,11 @@
 // Internal to the scene's sources: the two element headers of a camera, the
-// eye (the camera itself) and its target, and a walk over every element.
+// eye (the camera itself) and its target, and a walk over every element
+// whose parent is resolved and whose matrix is rebuilt each frame.
 #pragma once
 
 #include "scene3d/S3DCamera.h"
-#include "scene3d/S3DScene.h"
 #include "scene3d/S3DLight.h"
+#include "scene3d/S3DScene.h"
 #include "scene3d/S3DShape.h"
 #include "scene3d/S3DWSModifier.h"
 #include "scene3d/S3DTriObject.h"

@@ -33,6 +33,8 @@ public:
     {
         return i >= 0 && i < m_nbWorking ? &m_pParticle[i] : nullptr;
     }
+    // The scene controller sets the particles' times.
+    S3DShapeParticle* getParticle(int i) { return i >= 0 && i < m_nbWorking ? &m_pParticle[i] : nullptr; }
     // The particles in the order the segment step left them.
     const S3DShapeParticle* getSorted(int i) const
     {

@@ -4,6 +4,7 @@
 #include "effectctl/KECXController.h"
 #include "effectctl/KECXControllerK3X.h"
 #include "scene3d/S3DCamera.h"
+#include "scene3d/S3DMaterial.h"
 #include "scene3d/S3DScene.h"
 #include "script/RenderData.h"
 #include "support/K3xBuilder.h"
@@ -31,12 +32,18 @@ K3xScene showScene()
     s.frames = 100;
     s.cameras = {k3xCamera("Camera01", {0, 0, 100}, {0, 0, 0})};
     s.dummies.push_back(k3xDummy("Box01"));
+    K3xMaterial stone;
+    stone.name = "Stone";
+    stone.subMaterials[0].lines = K3xLineLayer{};
+    stone.subMaterials[0].lines->colour = 0x00FF8040;
+    s.materials.push_back(stone);
     return s;
 }
 
 // "ramp" rises from 0 at 0 ms to 1 at 1000 ms and holds. The controller
-// puts Box01 at x = 100 ramp, y = time1 / 10, and narrows the camera by
-// ramp / 2 from the fov its file gives.
+// puts Box01 at x = 100 ramp, y = time1 / 10, narrows the camera by ramp / 2
+// from the fov its file gives, and fades the lines of Stone (0x00FF8040) by
+// ramp.
 struct MovingShow {
     explicit MovingShow(const std::string& controllerName = "move")
         : show(scriptText({
@@ -52,7 +59,8 @@ struct MovingShow {
                 {"move.kecx", bytesOf(kecxFile({{KECXController::TYPE_K3X,
                                                  {{"NODE Box01 POSX", "RAMP * 100", 0},
                                                   {"NODE Box01 POSY", "time1 / 10", 0},
-                                                  {"CAMERA Camera01 FOV", "RAMP / 2", 2}}}}))}})
+                                                  {"CAMERA Camera01 FOV", "RAMP / 2", 2},
+                                                  {"MTL Stone 0 LINEOPACITY", "RAMP", 0}}}}))}})
     {
     }
     S3DScene* scene() { return show.engine.find3DDesc("d3")->getScene(); }
@@ -72,13 +80,19 @@ TEST(KECXControllerK3XShow, TheSceneControllerOfA3DLayerMovesItsNodeEveryFrame)
     auto* controller = dynamic_cast<KECXControllerK3X*>(desc->getController());
     ASSERT_NE(controller, nullptr);
     EXPECT_EQ(controller->getScene(), s.scene());
-    EXPECT_EQ(controller->getNbParamManager(), 3);
+    EXPECT_EQ(controller->getNbParamManager(), 4);
 
     float fov = 1.5707964f;
     const struct {
         int t;
         float ramp;
-    } frames[] = {{0, 0.0f}, {250, 0.25f}, {500, 0.5f}, {2000, 1.0f}, {100, 0.1f}};
+        // b = trunc(ramp x 255); each channel (b c) >> 8.
+        uint32_t lines;
+    } frames[] = {{0, 0.0f, 0x000000},
+                  {250, 0.25f, 0x3E1F0F},  // b = 63
+                  {500, 0.5f, 0x7E3F1F},   // b = 127
+                  {2000, 1.0f, 0xFE7F3F},  // b = 255
+                  {100, 0.1f, 0x180C06}};  // b = 25
     for (const auto& f : frames) {
         SCOPED_TRACE(f.t);
         s.show.renderAt(f.t);
@@ -92,6 +106,7 @@ TEST(KECXControllerK3XShow, TheSceneControllerOfA3DLayerMovesItsNodeEveryFrame)
         // runs; the camera has no fov track, so the value keeps falling.
         fov -= f.ramp / 2.0f;
         EXPECT_NEAR(s.scene()->findCamera("Camera01")->getFov(), fov, 1e-5f);
+        EXPECT_EQ(s.scene()->getMaterial(0)->getSubMaterial(0)->m_line.m_color, f.lines);
     }
     EXPECT_EQ(sink.count(), 0u) << sink.texts()[0];
 }

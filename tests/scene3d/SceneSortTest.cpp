@@ -3,6 +3,9 @@
 // whose order of equal keys decides how blended pixels mix.
 #include "TriObjectScenes.h"
 #include "core/Random.h"
+#include "scene3d/S3DModifierMorph.h"
+#include "scene3d/S3DModifierSkin.h"
+#include "support/K3xModifiers.h"
 #include "support/AllocationWatch.h"
 
 #include <gtest/gtest.h>
@@ -262,4 +265,37 @@ TEST(SceneSortTest, ASortedFrameAllocatesNothing)
         EXPECT_EQ(heap.total(), 0u);
     }
     EXPECT_EQ(linked.scene.getNbSortedEntries(), 12 + 18 + 8);
+}
+
+TEST(SceneSortTest, BonesAndMorphTargetsAreBoundAndOnlyTriObjectsHidden)
+{
+    K3xTriObject skinned = quad("skinned");
+    K3xSkin skin;
+    skin.bones = {{"bone", {0, 0, 0}}, {"omni", {0, 0, 0}}, {"nobody", {0, 0, 0}}};
+    skin.vertices.assign(4, {{1.0f, 0}});
+    K3xMorph morph{{K3xMorphTarget{"ghost", 1.0f, std::nullopt}, K3xMorphTarget{"target", 0.5f, std::nullopt}}};
+    skinned.modifiers = {{1, k3xBody(skin)}, {2, k3xBody(morph)}};
+    K3xScene s = sceneWith({skinned, quad("bone"), quad("target")}, {materialOf({subMaterial("a")})});
+    K3xLight light;
+    light.node = k3xNode("omni");
+    s.lights = {light};
+    LinkedScene linked(s);
+    EXPECT_EQ(linked.texts(), (Texts{"cant find bone", "cant find morph target"}));
+    EXPECT_EQ(linked.sink.messages()[0].caption, "S3DScene warning:");
+    EXPECT_EQ(linked.object(0).m_bRender, 1);
+    EXPECT_EQ(linked.object(1).m_bRender, 0);
+    EXPECT_EQ(linked.object(2).m_bRender, 0);
+    // The light found as a bone stays a light: nothing hides it.
+    auto* skinModifier = static_cast<S3DModifierSkin*>(linked.object(0).m_ppModifier[0]);
+    EXPECT_EQ(skinModifier->m_pBone[1].m_pMatrix, &linked.scene.getLight(0)->m_node.getStoredMatrix());
+    EXPECT_EQ(skinModifier->m_pBone[0].m_pMatrix, &linked.object(1).m_node.getStoredMatrix());
+    EXPECT_EQ(skinModifier->m_pBone[2].m_pMatrix, nullptr);
+    auto* morphModifier = static_cast<S3DModifierMorph*>(linked.object(0).m_ppModifier[1]);
+    EXPECT_EQ(morphModifier->m_pTarget[1].m_pVertex, linked.object(2).m_pVertex);
+    EXPECT_EQ(morphModifier->m_pTarget[0].m_pVertex, nullptr);
+    linked.scene.update(0.0f);
+    linked.scene.prepare();
+    linked.draw.calls.clear();
+    linked.scene.render();
+    EXPECT_EQ(linked.draw.names(), (Texts{"setup 0", "faces 2"}));
 }

@@ -349,3 +349,19 @@ TEST_F(TextureTest, SlotStillImageDoesNotChange)
     EXPECT_EQ(pixel(still, 3, 3), RED);
     EXPECT_EQ(sink.count(), 0u);
 }
+
+TEST_F(TextureTest, APictureWithoutPixelsLeavesTheTextureAsItWas)
+{
+    // The picture reader accepts JPEG names and leaves them empty: nothing
+    // is copied (an empty copy would be an image error) and nothing changes.
+    writeBmp("good.bmp", 16, 16, RED);
+    ASSERT_TRUE(testdata::writeFile("photo.jpg", testdata::Bytes{0xFF, 0xD8, 0xFF}));
+    S3DTexture32 texture;
+    texture.load(StringC("good.bmp"));
+    const CImage32* before = texture.getImage();
+    ASSERT_NE(before, nullptr);
+    texture.load(StringC("photo.jpg"));
+    texture.load(StringC("photo.jpg"), 0.0f, 0.0f, 1.0f, 1.0f);
+    EXPECT_EQ(texture.getImage(), before);
+    EXPECT_EQ(sink.count(), 0u);
+}

@@ -253,3 +253,28 @@ TEST(Script3DPicture, SortedTransparentFacesAreDrawnFarthestFirst)
         EXPECT_EQ(sink.count(), 0u);
     }
 }
+
+TEST(Script3DPicture, EdgesOfALineLayerAreDrawnOverTheFaces)
+{
+    RecordingSink sink;
+    K3xScene s = threeTriangles();
+    K3xLineLayer lines;
+    lines.allEdges = 1;
+    lines.blend = 1;
+    lines.lit = 0;
+    lines.colour = 0x0000FF00;
+    s.materials[0].subMaterials[0].lines = lines;
+    Picture3D p(s);
+    p.show.renderAt(0);
+    // The edge from the top corner (150.3, 40.4) to the lower right one
+    // (230.2, 140.3) runs mostly down: in row 90 it passes x = 150.3 +
+    // 49.6 x 79.9 / 99.9 = 189.97, between columns 189 and 190, whose green
+    // weights add up to nearly 255 (each one rounded down). The red face is
+    // beneath.
+    const uint32_t a = p.pixel(189, 90), b = p.pixel(190, 90);
+    EXPECT_GE(((a >> 8) & 0xFF) + ((b >> 8) & 0xFF), 240u) << std::hex << a << " " << b;
+    EXPECT_EQ(a >> 16, 0xFFu);
+    // Inside the face, away from the edges: red only.
+    EXPECT_EQ(p.pixel(150, 100), 0x00FF0000u);
+    EXPECT_EQ(sink.count(), 0u);
+}

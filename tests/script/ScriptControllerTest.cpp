@@ -460,13 +460,15 @@ TEST(ScriptControllers, ControllerResourcesOfEveryKindOfFile)
     EXPECT_EQ(engine.findController("none")->getController(), nullptr);
     // In load order: the scene controller's missing name, the unknown type,
     // the missing file (but nothing for the path NULL), then the mix
-    // descriptor refusing the scene controller.
+    // descriptor refusing the scene controller, which is prepared all the
+    // same and has no scene to bind to.
     const std::vector<std::string> texts = sink.texts();
-    ASSERT_EQ(texts.size(), 4u);
+    ASSERT_EQ(texts.size(), 5u);
     EXPECT_EQ(texts[0], "cant find KCX controller: lost");
     EXPECT_EQ(texts[1], "unknow controller type: 9");
     EXPECT_NE(texts[2].find("gone.kecx"), std::string::npos);
     EXPECT_EQ(texts[3], "can t set pController with id: 2 to MixBlitDesc");
+    EXPECT_EQ(texts[4], "can t prepare controller Interface: m_pScene NULL");
     EXPECT_EQ(engine.getMixDesc(0)->getController(), nullptr);
     EXPECT_EQ(engine.getMixDesc(1)->getController(), nullptr);
 }

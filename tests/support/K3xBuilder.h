@@ -94,6 +94,14 @@ struct K3xLight {
     int32_t type = 0;
     float falloff = 0.8f;
     float hotspot = 0.6f;
+    // Chunk 200, written when any is set: 201 intensity, 202 colour, 203
+    // near, 204 far, 205 falloff, 206 hotspot.
+    std::optional<K3xFloatTrack> intensityTrack;
+    std::optional<K3xPointTrack> colourTrack;
+    std::optional<K3xFloatTrack> nearTrack;
+    std::optional<K3xFloatTrack> farTrack;
+    std::optional<K3xFloatTrack> falloffTrack;
+    std::optional<K3xFloatTrack> hotspotTrack;
 };
 
 // A texture map (polygon ids 22 and 23, opacity map 5): parameters in child
@@ -373,6 +381,22 @@ inline void light(ChunkBuilder& b, const K3xLight& l)
     b.begin(106).f32(l.falloff).end();
     b.begin(107).f32(l.hotspot).end();
     b.end();
+    if (l.intensityTrack || l.colourTrack || l.nearTrack || l.farTrack || l.falloffTrack || l.hotspotTrack) {
+        b.begin(200);
+        if (l.intensityTrack)
+            floatTrack(b, 201, *l.intensityTrack);
+        if (l.colourTrack)
+            pointTrack(b, 202, *l.colourTrack);
+        if (l.nearTrack)
+            floatTrack(b, 203, *l.nearTrack);
+        if (l.farTrack)
+            floatTrack(b, 204, *l.farTrack);
+        if (l.falloffTrack)
+            floatTrack(b, 205, *l.falloffTrack);
+        if (l.hotspotTrack)
+            floatTrack(b, 206, *l.hotspotTrack);
+        b.end();
+    }
     b.end();
 }
 
