@@ -279,13 +279,15 @@ bool write(const std::string& folder, const Size& size)
                     kecxFile({{4, {{"Intensity", "drift * 2"}, {"Phase", "time1 / 20"}}}}, true)) && ok;
     ok = writeBytes(folder + "/data/kecx/fadeout.kecx", kecxFile(3, "Opacity", "(time2 - time1) / 2000")) && ok;
     // The scene controller of the 3D world (type 2): the floor's wave runs,
-    // the column bends and the crate jumps on the beat. Expressions have no
-    // precedence (operands combine from the right), hence the parentheses.
+    // the column bends, the crate jumps and the glass clears on the beat.
+    // Expressions have no precedence (operands combine from the right),
+    // hence the parentheses.
     ok = writeBytes(folder + "/data/kecx/stage.kecx",
                     kecxFile({{2,
                                {{"MODIFIERWAVE Floor PHASE", "time1 / 1000"},
                                 {"MODIFIERBEND Column ANGLE", "Pulse * 60"},
-                                {"NODE Crate POSY", "(Pulse * 30) - 38"}}}})) && ok;
+                                {"NODE Crate POSY", "(Pulse * 30) - 38"},
+                                {"MTL Glass 0 POLYOPACITY", "(Pulse * 0.4) + 0.3"}}}})) && ok;
     ok = SampleScene::write(folder, divisor) && ok;
     std::ofstream script(folder + "/sample.kscx", std::ios::binary);
     script << SCRIPT;

@@ -4,6 +4,7 @@
 // its properties (depth order, a modifier's displacement) elsewhere.
 #include "core/Messages.h"
 #include "image2d/CImage32.h"
+#include "scene3d/S3DMaterial.h"
 #include "scene3d/S3DModifier.h"
 #include "scene3d/S3DModifierAxis.h"
 #include "scene3d/S3DModifierWave.h"
@@ -117,8 +118,8 @@ TEST(SampleScene, FramesOfBothCamerasShowTheWorld)
 }
 
 // "Stage" drives the world from the show's clock on the travelling layer:
-// the wave's phase is time1 / 1000, the bend's angle Pulse x 60 and the
-// crate's height (Pulse x 30) - 38.
+// the wave's phase is time1 / 1000, the bend's angle Pulse x 60, the
+// crate's height (Pulse x 30) - 38 and the glass's opacity (Pulse x 0.4) + 0.3.
 TEST(SampleScene, TheSceneControllerDrivesModifiersAndANode)
 {
     RecordingSink sink;
@@ -129,16 +130,20 @@ TEST(SampleScene, TheSceneControllerDrivesModifiersAndANode)
     auto* bend = dynamic_cast<S3DModifierAxis*>(world->findModifier("Column", S3DModifier::TYPE_BEND));
     ASSERT_NE(wave, nullptr);
     ASSERT_NE(bend, nullptr);
+    S3DSubMaterial* glass = world->findSubMaterial("Glass", 0);
+    ASSERT_NE(glass, nullptr);
     // 100 ms after the beat at 47000 the pulse has risen 100 / 500 = 0.2.
     show.renderAt(47100);
     EXPECT_NEAR(wave->m_phase, 47.1f, 1e-3f);
     EXPECT_NEAR(bend->m_first, 12.0f, 1e-3f);
     EXPECT_NEAR(world->findNode("Crate")->m_node.getPosition().y, -32.0f, 1e-3f);
+    EXPECT_NEAR(glass->m_poly.m_opacity, 0.38f, 1e-5f);
     // 400 ms after the beat at 49500: 0.8.
     show.renderAt(49900);
     EXPECT_NEAR(wave->m_phase, 49.9f, 1e-3f);
     EXPECT_NEAR(bend->m_first, 48.0f, 1e-3f);
     EXPECT_NEAR(world->findNode("Crate")->m_node.getPosition().y, -14.0f, 1e-3f);
+    EXPECT_NEAR(glass->m_poly.m_opacity, 0.62f, 1e-5f);
     EXPECT_EQ(sink.count(), 0u) << firstMessage(sink);
 }
 
