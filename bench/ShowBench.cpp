@@ -40,7 +40,11 @@ constexpr Moment kMoments[] = {
     {33000, "tint"},
     {35000, "noise wobble"},
     {38000, "wave wobble"},
-    {43000, "fade to black"},
+    {43000, "sky pulsing"},
+    {47000, "3D world, travelling camera"},
+    {52000, "3D world, still camera"},
+    {55000, "2D sprite scene"},
+    {57000, "fade to black"},
 };
 
 // The show written once into a temporary folder and loaded once; the clock

@@ -170,13 +170,21 @@ void KECXControllerK3XParamTriObject::setMainAnim()
     object()->update(animTime());
 }
 
+namespace {
+
+// Every modifier of the object, in its list order.
+void updateModifiers(S3DModifierHolder& object, float t)
+{
+    for (int i = 0; i < object.m_nbModifier; ++i)
+        if (object.m_ppModifier && object.m_ppModifier[i])
+            object.m_ppModifier[i]->update(t);
+}
+
+}  // namespace
+
 void KECXControllerK3XParamTriObject::setModifierAnim()
 {
-    const float t = animTime();
-    S3DTriObject* o = object();
-    for (int i = 0; i < o->m_nbModifier; ++i)
-        if (o->m_ppModifier && o->m_ppModifier[i])
-            o->m_ppModifier[i]->update(t);
+    updateModifiers(*object(), animTime());
 }
 
 // --- SHAPE ---
@@ -227,7 +235,7 @@ void KECXControllerK3XParamShape::setSpeAnim()
 
 void KECXControllerK3XParamShape::setModifierAnim()
 {
-    // The shapes carry no modifier list of their own: nothing to update.
+    updateModifiers(*shape(), animTime());
 }
 
 // --- CAMERA ---

@@ -4,6 +4,7 @@
 #include "support/ChunkBuilder.h"
 #include "support/ImageWriters.h"
 #include "support/KecxBuilder.h"
+#include "tools/SampleScene.h"
 
 #include <cmath>
 #include <filesystem>
@@ -104,7 +105,8 @@ bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 
 // Authored on Windows: backslashes and names in any letter case. The files
 // on disk are lower case.
-const char* SCRIPT = R"(; Sample show of the player: every 2D capability, one after the other.
+const char* SCRIPT = R"(; Sample show of the player: every 2D capability, then a 3D scene and a 2D
+; sprite scene, one after the other.
 <MUSIC>
 file: Data\Music\Theme.WAV
 offset: 0
@@ -119,6 +121,7 @@ file: Fade Data\Kecx\Fade.KECX
 file: Glow data\kecx\glow.kecx
 file: Shake DATA\KECX\Shake.kecx
 file: Fadeout Data\Kecx\FadeOut.kecx
+file: Stage Data\Kecx\Stage.KECX
 </CONTROLLER>
 
 <IMAGE>
@@ -128,8 +131,10 @@ file: Mask data\Images\Mask.TGA
 </IMAGE>
 
 <2D>
+file: Clip Data\Scenes\Clip.s2d
 </2D>
 <3D>
+file: World data\scenes\World.K3X
 </3D>
 <SKYBOX>
 </SKYBOX>
@@ -140,8 +145,11 @@ desc: Out Full
 </SCREEN_LAYER>
 
 <2D_DESC>
+desc: Sprites Clip Full unused 0 0
 </2D_DESC>
 <3D_DESC>
+desc: Tour World Full Stage 0 0
+desc: Close World Full NULL 0 1
 </3D_DESC>
 <SKYBOX_DESC>
 </SKYBOX_DESC>
@@ -230,10 +238,18 @@ desc: Out 2 40000 42500 m Half Sky
 desc: Out 1 42500 46000 w Logo
 desc: Out 2 42500 46000 m Pulse Sky
 desc: Out 3 44000 46000 e Glow
-; 46-48 s: the logo fades to black with the music ("Fadeout": the time left
-; over 2 s); when the music ends its clock stops at 48 s, on black.
-desc: Out 1 46000 300000 c 0 0 0
-desc: Out 2 46000 48000 m Dim Logo
+; 46-54 s: the 3D world on a dark blue ground, seen by the camera that goes
+; round it ("Stage" drives its wave, bend and crate), then by the still one.
+desc: Out 1 46000 54000 c 16 16 40
+desc: Out 2 46000 51000 w Tour
+desc: Out 2 51000 54000 w Close
+; 54-56 s: the 2D sprite scene plays its clip over the sky.
+desc: Out 1 54000 56000 w Sky
+desc: Out 2 54000 56000 w Sprites
+; 56-58 s: the logo fades to black with the music ("Fadeout": the time left
+; over 2 s); when the music ends its clock stops at 58 s, on black.
+desc: Out 1 56000 300000 c 0 0 0
+desc: Out 2 56000 58000 m Dim Logo
 </LAYER_MANAGER>
 )";
 
@@ -262,6 +278,17 @@ bool write(const std::string& folder, const Size& size)
     ok = writeBytes(folder + "/data/kecx/shake.kecx",
                     kecxFile({{4, {{"Intensity", "drift * 2"}, {"Phase", "time1 / 20"}}}}, true)) && ok;
     ok = writeBytes(folder + "/data/kecx/fadeout.kecx", kecxFile(3, "Opacity", "(time2 - time1) / 2000")) && ok;
+    // The scene controller of the 3D world (type 2): the floor's wave runs,
+    // the column bends, the crate jumps and the glass clears on the beat.
+    // Expressions have no precedence (operands combine from the right),
+    // hence the parentheses.
+    ok = writeBytes(folder + "/data/kecx/stage.kecx",
+                    kecxFile({{2,
+                               {{"MODIFIERWAVE Floor PHASE", "time1 / 1000"},
+                                {"MODIFIERBEND Column ANGLE", "Pulse * 60"},
+                                {"NODE Crate POSY", "(Pulse * 30) - 38"},
+                                {"MTL Glass 0 POLYOPACITY", "(Pulse * 0.4) + 0.3"}}}})) && ok;
+    ok = SampleScene::write(folder, divisor) && ok;
     std::ofstream script(folder + "/sample.kscx", std::ios::binary);
     script << SCRIPT;
     return ok && static_cast<bool>(script);

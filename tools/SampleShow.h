@@ -12,7 +12,7 @@ constexpr int WIDTH = 512;
 constexpr int HEIGHT = 256;
 // The music ends with the show: its last FADE_MS fade out while the picture
 // fades to black, and a stream's clock stops at its end, on a black frame.
-constexpr int MUSIC_SECONDS = 48;
+constexpr int MUSIC_SECONDS = 58;
 constexpr int FADE_MS = 2000;
 // The beat of the "Pulse" animation controller.
 constexpr int PULSE_MS = 500;

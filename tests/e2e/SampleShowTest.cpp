@@ -115,13 +115,14 @@ TEST(SampleShow, EndsWithAFadeToBlackAndStaysBlackWhereTheMusicStops)
 {
     RecordingSink sink;
     Show show;
-    // The fade mix also takes its opacity a frame late. At 46960 the time
-    // left is 1040 ms: 1040 / 2000 = 0.52f, stored; at 47000 the orange
+    // The fade mix also takes its opacity a frame late. It runs from 56 s to
+    // 58 s: at 56960 the time left is 1040 ms: 1040 / 2000 = 0.52f, stored;
+    // at 57000 the orange
     // stripe (255, 128, 0) over black with a = round(0.52f * 255 = 132.59999) = 133:
     // 255*133/256 = 132.5 -> 132, 128*133/256 = 66.5 -> 66, 0.
-    show.at(46960, 10, 10);
-    EXPECT_EQ(show.at(47000, 10, 10), 0x00844200u);
-    // The music's last sample is played at 48 s; its clock stops there and
+    show.at(56960, 10, 10);
+    EXPECT_EQ(show.at(57000, 10, 10), 0x00844200u);
+    // The music's last sample is played at 58 s; its clock stops there and
     // the frame is black everywhere, whatever came before.
     show.at(SampleShow::MUSIC_SECONDS * 1000, 0, 0);
     const uint32_t* pixels = show.output.getPixels();

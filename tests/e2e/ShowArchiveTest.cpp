@@ -80,7 +80,9 @@ TEST(ShowArchive, TheSmallSampleShowPacksAndComesBackWhole)
     ShowArchive::Show show;
     show.firstFrameMs = 17000;
     ASSERT_TRUE(ShowArchive::readFolder(from.path(), show));
-    ASSERT_EQ(show.entries.size(), 11u);
+    // The script, 3 pictures, the music, 2 animation and 5 effect
+    // controllers, 2 scenes and 3 textures.
+    ASSERT_EQ(show.entries.size(), 17u);
     EXPECT_EQ(show.entries[0].name, "sample.kscx") << "the script comes first";
     const std::vector<uint8_t> packed = ShowArchive::pack(show);
     EXPECT_LT(packed.size(), 16384u) << "within the fuzz target's length";

@@ -265,6 +265,15 @@ TEST(KECXControllerK3X, AnimationKeysRunTheTracksOfObjectsAndDeformersAtTheirTim
         EXPECT_NEAR(objBend->m_position.x, c.positionX, 1e-4f);
         EXPECT_EQ(sink.count(), 0u) << sink.texts()[0];
     }
+    // A shape's own modifiers, like a tri-object's.
+    K3xScene withShapeBend = file;
+    withShapeBend.shapes[0].modifiers = {{3, k3xBody(bend)}};
+    SceneControl shape({{"SHAPE Shape01 MODIFIERANIM", "10", 1}}, withShapeBend);
+    shape.frame(4.0f);
+    auto* shapeBend = dynamic_cast<S3DModifierBend*>(shape.scene.findModifier("Shape01", 3));
+    ASSERT_NE(shapeBend, nullptr);
+    EXPECT_NEAR(shapeBend->m_first, 14.0f, 1e-4f);
+    EXPECT_NEAR(shapeBend->m_position.x, 14.0f, 1e-4f);
     // The world-space element's own modifier.
     SceneControl ws({{"WSMODIFIER Wsm MODIFIERANIM", "10", 1}}, file);
     ws.frame(4.0f);
