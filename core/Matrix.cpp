@@ -202,9 +202,11 @@ void Matrix::setRotation(float a, float b, float c)
 
 void Matrix::setCamera(float ex, float ey, float ez, float tx, float ty, float tz, float roll)
 {
-    const float dx = tx - ex;
-    const float dy = ty - ey;
-    const float dz = tz - ez;
+    setCameraAlong(ex, ey, ez, tx - ex, ty - ey, tz - ez, roll);
+}
+
+void Matrix::setCameraAlong(float ex, float ey, float ez, float dx, float dy, float dz, float roll)
+{
     float len = sqrtF(dx * dx + dy * dy + dz * dz);
     if (len < 0.001f)
         len = 0.001f;

@@ -38,6 +38,9 @@ public:
     // The view transform of an eye at (ex, ey, ez) looking at (tx, ty, tz),
     // turned by roll about the line of sight.
     void setCamera(float ex, float ey, float ez, float tx, float ty, float tz, float roll);
+    // The same from the eye and its line of sight (dx, dy, dz), for callers
+    // that adjust the line of sight first.
+    void setCameraAlong(float ex, float ey, float ez, float dx, float dy, float dz, float roll);
 
     // p . M with the translation, and without it (for directions).
     Point3D transformPoint(const Point3D& p) const;

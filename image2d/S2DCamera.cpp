@@ -89,26 +89,7 @@ void S2DCamera::prepare(const CImage32& image)
     // eye on target, then looks straight up.
     if (std::fabs(d.y) <= 0.2f && std::fabs(d.x) <= 0.2f)
         d.y = 0.2f;
-    float len = d.length();
-    if (len < 0.001f)
-        len = 0.001f;
-    const float nx = d.x / len;
-    const float ny = d.y / len;
-    const float nz = d.z / len;
-    float pitch;
-    float yaw;
-    if (nz == 1.0f || nz == -1.0f) {
-        pitch = 1.5707964f;
-        yaw = 0.0f;
-    } else {
-        const double sinPitch = ny > 1.0f ? 1.0 : (ny < -1.0f ? -1.0 : static_cast<double>(ny));
-        pitch = static_cast<float>(std::asin(sinPitch));
-        yaw = -static_cast<float>(std::atan2(static_cast<double>(nx), static_cast<double>(nz)));
-    }
-    Matrix rotation;
-    rotation.setRotation(pitch, yaw, -m_roll);
-    m_viewMatrix.setTranslation(-eye.x, -eye.y, -eye.z);
-    m_viewMatrix.multiplyBy(rotation);
+    m_viewMatrix.setCameraAlong(eye.x, eye.y, eye.z, d.x, d.y, d.z, m_roll);
 }
 
 void S2DCamera::project(const Point3D& point, float& screenX, float& screenY) const

@@ -156,7 +156,8 @@ void S3DLight::loadTracks(ChunkFileReader& chunk)
 
 // --- the loops ---
 
-void S3DLightList::lightVertices(float* pOut, const Point3D* pPos, const Point3D* pNormal, int count) const
+bool S3DLightList::lightCameraSpace(float* pOut, const Point3D* pPos, const Point3D* pNormal, bool withNormals,
+                                    int count) const
 {
     bool first = true;
     for (int i = 0; m_ppLight && i < m_nbLight; ++i) {
@@ -167,60 +168,52 @@ void S3DLightList::lightVertices(float* pOut, const Point3D* pPos, const Point3D
         const float f = l->m_farAttenuation;
         const float in = l->m_intensity;
         if (l->isOmni()) {
-            if (first)
-                lightOmniSet(pOut, pPos, pNormal, count, l->m_cameraPosition, n, f, in);
-            else
-                lightOmniAdd(pOut, pPos, pNormal, count, l->m_cameraPosition, n, f, in);
+            if (withNormals) {
+                if (first)
+                    lightOmniSet(pOut, pPos, pNormal, count, l->m_cameraPosition, n, f, in);
+                else
+                    lightOmniAdd(pOut, pPos, pNormal, count, l->m_cameraPosition, n, f, in);
+            } else {
+                if (first)
+                    lightOmniSetNoNormal(pOut, pPos, count, l->m_cameraPosition, n, f, in);
+                else
+                    lightOmniAddNoNormal(pOut, pPos, count, l->m_cameraPosition, n, f, in);
+            }
         } else if (l->isPlane()) {
-            if (first)
-                lightPlaneSet(pOut, pPos, pNormal, count, l->m_lightMatrix, n, f, in);
-            else
-                lightPlaneAdd(pOut, pPos, pNormal, count, l->m_lightMatrix, n, f, in);
-        } else {
-            if (first)
-                lightSpotSet(pOut, pPos, pNormal, count, l->m_cameraPosition, l->m_targetCameraPosition, n, f, in,
-                             l->m_hotspot, l->m_falloff);
-            else
-                lightSpotAdd(pOut, pPos, pNormal, count, l->m_cameraPosition, l->m_targetCameraPosition, n, f, in,
-                             l->m_hotspot, l->m_falloff);
-        }
-        first = false;
-    }
-    if (first && m_pCamera)
-        lightHeadlight(pOut, pPos, pNormal, count);
-}
-
-void S3DLightList::lightVerticesNoNormal(float* pOut, const Point3D* pPos, int count) const
-{
-    bool first = true;
-    for (int i = 0; m_ppLight && i < m_nbLight; ++i) {
-        const S3DLight* l = m_ppLight[i];
-        if (!l)
-            continue;
-        const float n = l->m_nearAttenuation;
-        const float f = l->m_farAttenuation;
-        const float in = l->m_intensity;
-        if (l->isOmni()) {
-            if (first)
-                lightOmniSetNoNormal(pOut, pPos, count, l->m_cameraPosition, n, f, in);
-            else
-                lightOmniAddNoNormal(pOut, pPos, count, l->m_cameraPosition, n, f, in);
-        } else if (l->isPlane()) {
+            // The plane kernels never read the normals.
             if (first)
                 lightPlaneSetNoNormal(pOut, pPos, count, l->m_lightMatrix, n, f, in);
             else
                 lightPlaneAddNoNormal(pOut, pPos, count, l->m_lightMatrix, n, f, in);
         } else {
-            if (first)
-                lightSpotSetNoNormal(pOut, pPos, count, l->m_cameraPosition, l->m_targetCameraPosition, n, f, in,
-                                     l->m_hotspot, l->m_falloff);
-            else
-                lightSpotAddNoNormal(pOut, pPos, count, l->m_cameraPosition, l->m_targetCameraPosition, n, f, in,
-                                     l->m_hotspot, l->m_falloff);
+            const Point3D& light = l->m_cameraPosition;
+            const Point3D& target = l->m_targetCameraPosition;
+            if (withNormals) {
+                if (first)
+                    lightSpotSet(pOut, pPos, pNormal, count, light, target, n, f, in, l->m_hotspot, l->m_falloff);
+                else
+                    lightSpotAdd(pOut, pPos, pNormal, count, light, target, n, f, in, l->m_hotspot, l->m_falloff);
+            } else {
+                if (first)
+                    lightSpotSetNoNormal(pOut, pPos, count, light, target, n, f, in, l->m_hotspot, l->m_falloff);
+                else
+                    lightSpotAddNoNormal(pOut, pPos, count, light, target, n, f, in, l->m_hotspot, l->m_falloff);
+            }
         }
         first = false;
     }
-    if (first && m_pCamera)
+    return !first;
+}
+
+void S3DLightList::lightVertices(float* pOut, const Point3D* pPos, const Point3D* pNormal, int count) const
+{
+    if (!lightCameraSpace(pOut, pPos, pNormal, true, count) && m_pCamera)
+        lightHeadlight(pOut, pPos, pNormal, count);
+}
+
+void S3DLightList::lightVerticesNoNormal(float* pOut, const Point3D* pPos, int count) const
+{
+    if (!lightCameraSpace(pOut, pPos, nullptr, false, count) && m_pCamera)
         lightDistanceFade(pOut, pPos, count);
 }
 

@@ -89,4 +89,10 @@ struct S3DLightList {
     // Positions in an object's space: the lights' world positions are taken
     // there by toLocal. Without lights nothing changes.
     void lightVerticesLocal(float* pOut, const Point3D* pPos, int count, Matrix toLocal) const;
+
+private:
+    // Every light present in camera space, through the kernels with normals
+    // or those without them; false when no light was there to set the values.
+    bool lightCameraSpace(float* pOut, const Point3D* pPos, const Point3D* pNormal, bool withNormals,
+                          int count) const;
 };

@@ -9,8 +9,6 @@ public:
     S3DModifierAxis();
     ~S3DModifierAxis() override;
 
-    void save(ChunkFileWriterManager* pManager) override { saveRecord(pManager); }
-    void load(ChunkFileReader& reader) override { loadRecord(reader); }
     void update(float time) override;
     // 100 u8 axis, 101 first, 102 second (the taper has its own).
     void saveParams(ChunkFileWriterManager* pManager) override;

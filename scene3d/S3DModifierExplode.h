@@ -8,8 +8,6 @@ public:
     S3DModifierExplode();
     ~S3DModifierExplode() override;
 
-    void save(ChunkFileWriterManager* pManager) override { saveRecord(pManager); }
-    void load(ChunkFileReader& reader) override { loadRecord(reader); }
     void update(float time) override;
     void prepare() override { prepareGizmo(); }
     // Consecutive triangles of three separate points, blown apart in the

@@ -16,6 +16,10 @@ public:
     ~S3DModifierGizmo() override;
 
     void deformArray(Point3D*, const Point3D*, int) override {}
+    // The record of chunk 1 gizmo, 50 parameters and 201 tracks, which
+    // every deformer but the spherify one writes and reads.
+    void save(ChunkFileWriterManager* pManager) override { saveRecord(pManager); }
+    void load(ChunkFileReader& reader) override { loadRecord(reader); }
 
     virtual void saveParams(ChunkFileWriterManager* pManager) = 0;
     virtual void saveTracks(ChunkFileWriterManager* pManager) = 0;

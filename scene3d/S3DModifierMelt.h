@@ -8,8 +8,6 @@ public:
     S3DModifierMelt();
     ~S3DModifierMelt() override;
 
-    void save(ChunkFileWriterManager* pManager) override { saveRecord(pManager); }
-    void load(ChunkFileReader& reader) override { loadRecord(reader); }
     void update(float time) override;
     void prepare() override;
     Point3D& deformPoint(Point3D& out, float x, float y, float z, int vertexIndex) override;

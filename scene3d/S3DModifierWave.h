@@ -7,8 +7,6 @@ public:
     S3DModifierWave() { m_type = TYPE_WAVE; }
     ~S3DModifierWave() override;
 
-    void save(ChunkFileWriterManager* pManager) override { saveRecord(pManager); }
-    void load(ChunkFileReader& reader) override { loadRecord(reader); }
     void update(float time) override;
     void prepare() override;
     Point3D& deformPoint(Point3D& out, float x, float y, float z, int vertexIndex) override;

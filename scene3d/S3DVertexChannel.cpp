@@ -44,6 +44,23 @@ int32_t boundedCount(ChunkFileReader& chunk, int32_t count)
     return static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(count), most));
 }
 
+// A list of names read from a file and the objects they resolve to later,
+// made anew for the count in chunk: the names empty, no object found yet.
+template <class T>
+void resetNamedList(ChunkFileReader& chunk, StringC*& pNames, T**& ppResolved, int32_t& nb)
+{
+    delete[] pNames;
+    delete[] ppResolved;
+    pNames = nullptr;
+    ppResolved = nullptr;
+    const int32_t count = boundedCount(chunk, chunk.readInt());
+    nb = std::max(count, 0);
+    if (nb > 0) {
+        pNames = new StringC[static_cast<size_t>(nb)];
+        ppResolved = new T*[static_cast<size_t>(nb)]();
+    }
+}
+
 }  // namespace
 
 S3DVertexChannel::~S3DVertexChannel()
@@ -153,16 +170,7 @@ void S3DVertexChannelObject::load(ChunkFileReader& chunk)
         if (child.getId() == CHUNK_NAME) {
             child.readString(m_name);
         } else if (child.getId() == CHUNK_LIGHTS) {
-            delete[] m_pLightName;
-            delete[] m_ppLight;
-            m_pLightName = nullptr;
-            m_ppLight = nullptr;
-            const int32_t count = boundedCount(child, child.readInt());
-            m_nbLight = std::max(count, 0);
-            if (m_nbLight > 0) {
-                m_pLightName = new StringC[static_cast<size_t>(m_nbLight)];
-                m_ppLight = new S3DLight*[static_cast<size_t>(m_nbLight)]();
-            }
+            resetNamedList(child, m_pLightName, m_ppLight, m_nbLight);
             int read = 0;
             forEachChild(child, [&](ChunkFileReader& name) {
                 if (name.getId() == CHUNK_LIGHT_NAME && read < m_nbLight)
@@ -212,16 +220,7 @@ void S3DVertexChannelDistance::load(ChunkFileReader& chunk)
             m_maxDistance = child.readFloat();
             break;
         case CHUNK_MODIFIERS: {
-            delete[] m_pModifierRef;
-            delete[] m_ppModifier;
-            m_pModifierRef = nullptr;
-            m_ppModifier = nullptr;
-            const int32_t count = boundedCount(child, child.readInt());
-            m_nbModifier = std::max(count, 0);
-            if (m_nbModifier > 0) {
-                m_pModifierRef = new StringC[static_cast<size_t>(m_nbModifier)];
-                m_ppModifier = new S3DModifier*[static_cast<size_t>(m_nbModifier)]();
-            }
+            resetNamedList(child, m_pModifierRef, m_ppModifier, m_nbModifier);
             int read = 0;
             forEachChild(child, [&](ChunkFileReader& entry) {
                 if (entry.getId() != CHUNK_MODIFIER || read >= m_nbModifier)

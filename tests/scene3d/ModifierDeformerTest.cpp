@@ -2,6 +2,7 @@
 // deformer's own quarter turns for axes X and Z against a reference written
 // here from the formulas, the degenerate extents, and the noise's use of the
 // shared generator.
+#include "ModifierRoundTrip.h"
 #include "ModifierTestSupport.h"
 
 #include "animation/TrackManager.h"
@@ -375,16 +376,8 @@ TEST(ModifierAxisRecords, SaveThenLoadKeepsEverything)
     skew.m_second = 0.25f;
     skew.m_position = Point3D(1, 2, 3);
     skew.m_pFirstTrack = new TrackManagerFloat;
-    const std::vector<uint8_t> tree = savedTree([&](ChunkFileWriterManager* m) {
-        m->writeByte(S3DModifier::TYPE_SKEW);
-        skew.save(m);
-    });
-    ChunkBuilder b;
-    b.bytes(tree);
-    OpenedTree opened(b);
-    std::unique_ptr<S3DModifier> loaded(S3DModifier::create(opened.root().readByte()));
+    std::unique_ptr<S3DModifier> loaded = savedAndLoaded(skew, S3DModifier::TYPE_SKEW);
     ASSERT_TRUE(loaded);
-    loaded->load(opened.root());
     auto* copy = dynamic_cast<S3DModifierSkew*>(loaded.get());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->m_axis, 0);

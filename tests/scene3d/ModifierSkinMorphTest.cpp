@@ -1,6 +1,7 @@
 // Skinning and morphing: the blends of the worked cases, the bind matrices,
 // the checks on bone indices, vertex counts and target lengths, the
 // warnings, and both records read from bytes.
+#include "ModifierRoundTrip.h"
 #include "ModifierTestSupport.h"
 
 #include "core/Messages.h"
@@ -194,16 +195,8 @@ TEST(ModifierSkin, CountsBeyondTheChunkAreCut)
 TEST(ModifierSkin, SaveThenLoad)
 {
     auto modifier = skinFromBytes({1, 2, 3}, {{"a", {4, 5, 6}}}, {{{0.25f, 0}, {0.75f, 0}}, {}});
-    const std::vector<uint8_t> tree = savedTree([&](ChunkFileWriterManager* m) {
-        m->writeByte(1);
-        modifier->save(m);
-    });
-    ChunkBuilder b;
-    b.bytes(tree);
-    OpenedTree opened(b);
-    std::unique_ptr<S3DModifier> loaded(S3DModifier::create(opened.root().readByte()));
+    std::unique_ptr<S3DModifier> loaded = savedAndLoaded(*modifier, 1);
     ASSERT_TRUE(loaded);
-    loaded->load(opened.root());
     auto* skin = dynamic_cast<S3DModifierSkin*>(loaded.get());
     ASSERT_NE(skin, nullptr);
     EXPECT_FLOAT_EQ(skin->m_meshInitialMatrix.m[3][2], 3.0f);
@@ -344,16 +337,8 @@ TEST(ModifierMorph, Warnings)
 TEST(ModifierMorph, SaveThenLoad)
 {
     auto modifier = morphFromBytes(2, {{"a", 0.25f, 0.5f}, {"b", 0.75f, {}}});
-    const std::vector<uint8_t> tree = savedTree([&](ChunkFileWriterManager* m) {
-        m->writeByte(2);
-        modifier->save(m);
-    });
-    ChunkBuilder b;
-    b.bytes(tree);
-    OpenedTree opened(b);
-    std::unique_ptr<S3DModifier> loaded(S3DModifier::create(opened.root().readByte()));
+    std::unique_ptr<S3DModifier> loaded = savedAndLoaded(*modifier, 2);
     ASSERT_TRUE(loaded);
-    loaded->load(opened.root());
     auto* morph = dynamic_cast<S3DModifierMorph*>(loaded.get());
     ASSERT_NE(morph, nullptr);
     ASSERT_EQ(morph->getNbTarget(), 2);
