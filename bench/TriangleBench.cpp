@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -88,8 +89,10 @@ std::vector<Vertex> makeTriangles(int pixels, int count)
         Vertex b{x, y + leg, w + 0.05f, u, v + leg, uniform(16.0f, 240.0f)};
         Vertex c{x + leg, y, w + 0.1f, u + leg, v, uniform(16.0f, 240.0f)};
         if (t & 1) {
-            // The other half of the square: same area, the hypotenuse on the left.
+            // The other half of the square (same area, the hypotenuse on the
+            // left), wound the same way: the scan draws one winding only.
             a = {x + leg, y + leg, w, u + leg, v + leg, i0};
+            std::swap(b, c);
         }
         out.push_back(a);
         out.push_back(b);
@@ -182,12 +185,14 @@ Ours& ours()
     return s;
 }
 
-// Pixels a batch wrote: a check that the triangles are drawn at all.
-int64_t drawnPixels(const uint32_t* pixels, size_t n)
+// Pixels whose depth a batch wrote (entries other than the cleared value):
+// both sides must cover the same pixels for the times to compare.
+template <class T>
+int64_t drawnPixels(const T* depth, size_t n, T cleared)
 {
     int64_t drawn = 0;
     for (size_t k = 0; k < n; ++k)
-        drawn += pixels[k] != 0 ? 1 : 0;
+        drawn += depth[k] != cleared ? 1 : 0;
     return drawn;
 }
 
@@ -200,7 +205,7 @@ void runOurs(benchmark::State& state, Case c)
     }
     s.load(makeTriangles(c.pixels, c.count));
     s.drawBatch(c.fill, c.count);
-    int64_t covered = drawnPixels(s.frame.getPixels(), s.frame.pixelCount());
+    int64_t covered = drawnPixels<uint32_t>(s.zbuffer.getData(), size_t(kWidth) * kHeight, 0u);
     if (covered == 0) {
         state.SkipWithError("nothing drawn");
         return;
@@ -332,9 +337,19 @@ void runMesa(benchmark::State& state, Case c)
     OSMesaMakeCurrent(m.context, m.buffer.data(), GL_UNSIGNED_BYTE, kWidth, kHeight);
     m.load(makeTriangles(c.pixels, c.count));
     m.setFill(c.fill);
-    m.drawBatch(c.count);
-    int64_t covered =
-        drawnPixels(reinterpret_cast<const uint32_t*>(m.buffer.data()), size_t(kWidth) * kHeight);
+    // The cleared depth as this driver stores it, then the pixels a batch
+    // changes from it.
+    GLint width = 0, height = 0, bytes = 0;
+    void* depth = nullptr;
+    int64_t covered = 0;
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glFinish();
+    if (OSMesaGetDepthBuffer(m.context, &width, &height, &bytes, &depth) && depth != nullptr && bytes == 4) {
+        const uint32_t* entries = static_cast<const uint32_t*>(depth);
+        uint32_t cleared = entries[0];
+        m.drawBatch(c.count);
+        covered = drawnPixels<uint32_t>(entries, size_t(width) * size_t(height), cleared);
+    }
     for (auto _ : state) {
         m.drawBatch(c.count);
         benchmark::ClobberMemory();
