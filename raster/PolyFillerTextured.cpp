@@ -93,9 +93,7 @@ void PolyFillerTexShade::draw(const float* vertices, int n)
     if (!canDraw(n) || m_pPalette == nullptr)
         return;
     if (m_pZBuffer != nullptr) {
-        // One argument block for all runs: every run sets the same fields,
-        // and clearing a fresh block per run costs more than a short run.
-        SpanArgs a;
+        SpanArgs& a = m_args;
         scanPolygon<3, true>(vertices, n, n == 3, false, [&](const scan::Run<4>& r) {
             size_t at = offsetOf(r.row, r.column, m_width);
             a.dst = m_pDest + at;
@@ -114,7 +112,7 @@ void PolyFillerTexShade::draw(const float* vertices, int n)
             m_spanZ(m_context, a);
         });
     } else {
-        SpanArgs a;
+        SpanArgs& a = m_args;
         scanPolygon<3, false>(vertices, n, n == 3, false, [&](const scan::Run<3>& r) {
             a.dst = m_pDest + offsetOf(r.row, r.column, m_width);
             a.texels = m_pTexels;
@@ -145,7 +143,7 @@ void PolyFillerTexAffine::draw(const float* vertices, int n)
         return;
     // Runs starting at column 0 or before are not drawn by this filler.
     if (m_pZBuffer != nullptr) {
-        SpanArgs a;
+        SpanArgs& a = m_args;
         scanPolygon<2, true>(vertices, n, n == 3, true, [&](const scan::Run<3>& r) {
             size_t at = offsetOf(r.row, r.column, m_width);
             a.dst = m_pDest + at;
@@ -161,7 +159,7 @@ void PolyFillerTexAffine::draw(const float* vertices, int n)
             m_spanZ(m_context, a);
         });
     } else {
-        SpanArgs a;
+        SpanArgs& a = m_args;
         scanPolygon<2, false>(vertices, n, n == 3, true, [&](const scan::Run<2>& r) {
             a.dst = m_pDest + offsetOf(r.row, r.column, m_width);
             a.texels = m_pTexels;
@@ -190,7 +188,7 @@ void PolyFillerTexColor::draw(const float* vertices, int n, int index)
     m_index = index < 0 ? 0 : (index > 255 ? 255 : index);
     m_colour = m_pPalette[m_index];
     if (m_pZBuffer != nullptr) {
-        SpanArgs a;
+        SpanArgs& a = m_args;
         scanPolygon<2, true>(vertices, n, n == 3, true, [&](const scan::Run<3>& r) {
             size_t at = offsetOf(r.row, r.column, m_width);
             a.dst = m_pDest + at;
@@ -207,7 +205,7 @@ void PolyFillerTexColor::draw(const float* vertices, int n, int index)
             m_spanZ(m_context, a);
         });
     } else {
-        SpanArgs a;
+        SpanArgs& a = m_args;
         scanPolygon<2, false>(vertices, n, n == 3, true, [&](const scan::Run<2>& r) {
             a.dst = m_pDest + offsetOf(r.row, r.column, m_width);
             a.texels = m_pTexels;

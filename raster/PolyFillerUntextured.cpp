@@ -35,9 +35,7 @@ void PolyFillerFlat::draw(const float* vertices, int n, int index)
     m_index = index < 0 ? 0 : (index > 255 ? 255 : index);
     m_colour = m_pPalette[m_index];
     if (m_pZBuffer != nullptr) {
-        // One argument block for all runs: every run sets the same fields,
-        // and clearing a fresh block per run costs more than a short run.
-        SpanArgs a;
+        SpanArgs& a = m_args;
         scanPolygon<0, true>(vertices, n, n == 3, false, [&](const scan::Run<1>& r) {
             size_t at = offsetOf(r.row, r.column, m_width);
             a.dst = m_pDest + at;
@@ -51,7 +49,7 @@ void PolyFillerFlat::draw(const float* vertices, int n, int index)
     } else {
         // Without depth there is nothing to interpolate: the polygon scan
         // serves every vertex count.
-        SpanArgs a;
+        SpanArgs& a = m_args;
         scanPolygon<0, false>(vertices, n, false, false, [&](const scan::Run<0>& r) {
             a.dst = m_pDest + offsetOf(r.row, r.column, m_width);
             a.count = r.count;
@@ -80,7 +78,7 @@ void PolyFillerShade::draw(const float* vertices, int n)
         return;
     // Runs starting at column 0 or before are not drawn by this filler.
     if (m_pZBuffer != nullptr) {
-        SpanArgs a;
+        SpanArgs& a = m_args;
         scanPolygon<1, true>(vertices, n, n == 3, true, [&](const scan::Run<2>& r) {
             size_t at = offsetOf(r.row, r.column, m_width);
             a.dst = m_pDest + at;
@@ -94,7 +92,7 @@ void PolyFillerShade::draw(const float* vertices, int n)
             m_spanZ(m_context, a);
         });
     } else {
-        SpanArgs a;
+        SpanArgs& a = m_args;
         scanPolygon<1, false>(vertices, n, n == 3, true, [&](const scan::Run<1>& r) {
             a.dst = m_pDest + offsetOf(r.row, r.column, m_width);
             a.palette = m_pPalette;
@@ -124,7 +122,7 @@ void PolyFillerShadeAlpha::draw(const float* vertices, int n)
     if (!canDraw(n) || m_pPalette == nullptr)
         return;
     if (m_pZBuffer != nullptr) {
-        SpanArgs a;
+        SpanArgs& a = m_args;
         scanPolygon<2, true>(vertices, n, n == 3, true, [&](const scan::Run<3>& r) {
             size_t at = offsetOf(r.row, r.column, m_width);
             a.dst = m_pDest + at;
@@ -140,7 +138,7 @@ void PolyFillerShadeAlpha::draw(const float* vertices, int n)
             m_spanZ(m_context, a);
         });
     } else {
-        SpanArgs a;
+        SpanArgs& a = m_args;
         scanPolygon<2, false>(vertices, n, n == 3, true, [&](const scan::Run<2>& r) {
             a.dst = m_pDest + offsetOf(r.row, r.column, m_width);
             a.palette = m_pPalette;
