@@ -3,6 +3,7 @@
 // at 512x256 with the depth buffer, written by the scene builder the tests
 // use. Reports the fastest and the median frame of the repetitions.
 #include "core/Messages.h"
+#include "support/ImageWriters.h"
 #include "support/K3xBuilder.h"
 #include "support/LoadedScript.h"
 #include "support/ScriptText.h"
@@ -84,6 +85,12 @@ struct Show {
         show->renderAt(0);
         for (size_t k = 0; k < show->output.pixelCount(); ++k)
             drawn += show->output.getPixels()[k] != show->output.getPixels()[0] ? 1 : 0;
+        // PLAYER_SCENE_BMP=path keeps a picture of the frame that is timed.
+        if (const char* bmp = std::getenv("PLAYER_SCENE_BMP")) {
+            const uint32_t* p = show->output.getPixels();
+            std::vector<uint32_t> pixels(p, p + show->output.pixelCount());
+            testdata::writeFile(bmp, testdata::makeBmp24(512, 256, pixels));
+        }
     }
 };
 
