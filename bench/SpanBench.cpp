@@ -1,8 +1,12 @@
 // Speed of the rasteriser's span routines: every routine of the span table and
 // its depth-tested twin drawing whole 512-pixel rows of a 512x256 frame, with
-// a 256x256 texture and its tiled copy, reported as pixels per second.
+// a 256x256 texture and its tiled copy, reported as pixels per second and time
+// per pixel. Each runs in its portable form and in each packed form this
+// processor has ("/portable", "/128", "/256").
 #include "core/Random.h"
 #include "image2d/CImage32.h"
+#include "image2d/SimdLevel.h"
+#include "raster/SpanFast.h"
 #include "raster/SpanTable.h"
 
 #include <benchmark/benchmark.h>
@@ -89,12 +93,32 @@ void runSpan(benchmark::State& state, SpanFn fn)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
+    // Seconds per pixel, printed with its prefix (ps, ns).
+    state.counters["per_pixel"] = benchmark::Counter(
+        double(kWidth) * kHeight, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void add(const std::string& name, SpanFn fn)
+{
+    if (fn != nullptr)
+        benchmark::RegisterBenchmark(name.c_str(), runSpan, fn)->Unit(benchmark::kMicrosecond);
 }
 
 const bool kRegistered = [] {
-    for (const SpanEntry& entry : spanTable()) {
-        benchmark::RegisterBenchmark(entry.name, runSpan, entry.span)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(entry.nameZ, runSpan, entry.spanZ)->Unit(benchmark::kMicrosecond);
+    const std::span<const SpanEntry> table = spanTable();
+    const std::span<const SpanFastForms> narrow = spanFast128();
+    const std::span<const SpanFastForms> wide =
+        Simd::processorHasWide() ? spanFast256() : std::span<const SpanFastForms>();
+    for (size_t k = 0; k < table.size(); ++k) {
+        const SpanEntry& entry = table[k];
+        for (bool z : {false, true}) {
+            const std::string name = z ? entry.nameZ : entry.name;
+            add(name + "/portable", z ? entry.spanZ : entry.span);
+            if (k < narrow.size())
+                add(name + "/128", z ? narrow[k].spanZ : narrow[k].span);
+            if (k < wide.size())
+                add(name + "/256", z ? wide[k].spanZ : wide[k].span);
+        }
     }
     return true;
 }();

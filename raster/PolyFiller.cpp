@@ -57,8 +57,8 @@ void PolyFiller::installSpans(const char* name)
     // looking it up builds no string, so a binding allocates nothing.
     const SpanEntry* entry = name != nullptr ? findSpanEntry(name) : nullptr;
     if (entry != nullptr && std::string_view(entry->name) == name) {
-        m_span = entry->span;
-        m_spanZ = entry->spanZ;
+        m_span = chosenSpan(*entry, false);
+        m_spanZ = chosenSpan(*entry, true);
     }
     if (m_span == nullptr || m_spanZ == nullptr)
         m_ready = 0;

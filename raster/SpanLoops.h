@@ -196,9 +196,11 @@ inline int32_t difference(int32_t a, int32_t b)
 // between they step affinely. Rounding as the shows were made with: a block's
 // step is the difference of its ends shifted right by 4 (rounding down), the
 // remainder's the difference divided by its length (truncating towards zero).
-// Depth steps by 1/z's own increment across the whole run.
-template <SpanFamily F, SpanCombine C, SpanOperation O, SpanFetch Fe, SpanDepth D, bool Z>
-inline void perspectiveRun(const SpanContext& ctx, const SpanArgs& args)
+// Depth steps by 1/z's own increment across the whole run. draw(r, n) draws
+// n pixels of the run and leaves it at the next one, as drawPixels does; the
+// packed forms hand their own loop in.
+template <SpanFamily F, SpanCombine C, SpanOperation O, SpanFetch Fe, SpanDepth D, bool Z, class Draw>
+inline void perspectiveRun(const SpanArgs& args, Draw&& draw)
 {
     using FixedPoint::fix12;
     using FixedPoint::fix16;
@@ -236,7 +238,7 @@ inline void perspectiveRun(const SpanContext& ctx, const SpanArgs& args)
         r.v = static_cast<uint32_t>(v0);
         r.du = static_cast<uint32_t>(difference(u1, u0) >> 4);
         r.dv = static_cast<uint32_t>(difference(v1, v0) >> 4);
-        drawPixels<F, C, O, Fe, D, Z>(ctx, r, 16);
+        draw(r, 16);
         U = U1;
         V = V1;
     }
@@ -259,7 +261,7 @@ inline void perspectiveRun(const SpanContext& ctx, const SpanArgs& args)
         r.v = static_cast<uint32_t>(v0);
         r.du = static_cast<uint32_t>(du);
         r.dv = static_cast<uint32_t>(dv);
-        drawPixels<F, C, O, Fe, D, Z>(ctx, r, rest);
+        draw(r, rest);
     }
 }
 
@@ -271,7 +273,8 @@ void span(const SpanContext& ctx, const SpanArgs& args)
         (void)ctx;
         (void)args;
     } else if constexpr (F == SpanFamily::TexPersp) {
-        perspectiveRun<F, C, O, Fe, D, Z>(ctx, args);
+        perspectiveRun<F, C, O, Fe, D, Z>(args,
+                                          [&](Run& r, int n) { drawPixels<F, C, O, Fe, D, Z>(ctx, r, n); });
     } else {
         Run r = startRun(args);
         if constexpr (Fe == SpanFetch::Nearest) {

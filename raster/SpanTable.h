@@ -47,6 +47,7 @@ struct SpanEntry {
     SpanOperation operation;
     SpanFetch fetch;
     SpanDepth depth;
+    // The portable routines: every fast form's reference.
     SpanFn span;
     SpanFn spanZ;
 };
@@ -55,5 +56,12 @@ std::span<const SpanEntry> spanTable();
 
 // The row holding a routine of that name (with or without the Z), or nullptr.
 const SpanEntry* findSpanEntry(std::string_view name);
-// The routine of exactly that name ("spanFlatCopy", "spanFlatCopyZ"), or nullptr.
+// The routine of exactly that name ("spanFlatCopy", "spanFlatCopyZ"), in the
+// form chosenSpan gives, or nullptr.
 SpanFn findSpan(std::string_view name);
+// The form of a row's routine (or of its twin) that this processor runs: the
+// 256-bit packed form where the processor has one and the 128-bit forms are
+// not forced, else the 128-bit packed form, else the portable routine. Each
+// fast form computes exactly what the portable one does. Chosen when a
+// filler binds its material, never per pixel.
+SpanFn chosenSpan(const SpanEntry& entry, bool depthTested);

@@ -246,6 +246,22 @@ TEST(LineAA, ClippedLineDrawsFromColumn1To62)
     EXPECT_EQ(left.picture(), std::vector<uint32_t>(64 * 16, 0));
 }
 
+// 16.16 ends and the 14.18 column of steep lines reach 16383 pixels; on a
+// wider image lines are kept to that part rather than wrapping round.
+TEST(LineAA, WideImagesKeepLinesToTheAddressablePart)
+{
+    Canvas canvas(20000, 4);
+    float x0 = 16000.0f, y0 = 2.0f, x1 = 19000.0f, y1 = 2.0f;
+    ASSERT_EQ(clipLineAA(&canvas.image, x0, y0, x1, y1), 1);
+    EXPECT_FLOAT_EQ(x1, 16382.0f);
+    drawLineAA(&canvas.image, nullptr, 16000.0f, 2.0f, 0.0f, 19000.0f, 2.0f, 0.0f, 0xFFFFFFu, 1);
+    EXPECT_EQ(canvas.at(16100, 2), grey(254));
+    EXPECT_EQ(canvas.at(16382, 2), grey(127));
+    for (int x = 16383; x < 20000; ++x)
+        ASSERT_EQ(canvas.at(x, 2), 0u) << x;
+    EXPECT_TRUE(canvas.sentinelsIntact());
+}
+
 // A horizontal line at depth 0.5 (entry 0x80000000) over a z-buffer filled
 // with one value, drawn by adding white on black.
 std::vector<uint32_t> lineOverDepth(float z0, float z1, uint32_t entry, bool& depthKept)

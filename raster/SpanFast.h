@@ -1,0 +1,41 @@
+// The packed fast forms of the span routines, row by row of the span table:
+// 128-bit (SSE2, on every x86-64 processor) and 256-bit (AVX2). A row without
+// a fast form has null pointers; on other processors the lists are empty.
+// chosenSpan (SpanTable.h) picks among them and the portable routines.
+#pragma once
+
+#include "raster/SpanTypes.h"
+
+#include <cstdint>
+#include <span>
+
+struct SpanFastForms {
+    SpanFn span;
+    SpanFn spanZ;
+};
+
+// Where a packed loop stands in a run: target and depth addresses, depth,
+// and the attributes in the form the row's fetch steps them. The perspective
+// driver keeps one across its blocks.
+struct SpanPackedRun {
+    uint32_t* dst;
+    uint32_t* zbuf;
+    uint32_t z;
+    uint32_t dz;
+    uint32_t u;
+    uint32_t v;
+    uint32_t du;
+    uint32_t dv;
+};
+
+// Draws n pixels from where the run stands and leaves it after them.
+using SpanBlockFn = void (*)(const SpanContext& context, const SpanArgs& args, SpanPackedRun& run, int n);
+
+struct SpanBlockForms {
+    SpanBlockFn block;
+    SpanBlockFn blockZ;
+};
+
+// Index k belongs to row k of spanTable().
+std::span<const SpanFastForms> spanFast128();
+std::span<const SpanFastForms> spanFast256();

@@ -1,0 +1,508 @@
+// The packed span loops: 4 pixels a step in 128-bit registers, 8 in 256-bit
+// ones, each lane computing exactly what the portable loop computes for its
+// pixel. Included by SpanFast128.cpp and SpanFast256.cpp only.
+#pragma once
+
+#include "raster/SpanFast.h"
+#include "raster/SpanPixel.h"
+#include "raster/SpanRows.h"
+#include "raster/SpanTypes.h"
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+// Everything here has internal linkage on purpose: SpanFast256.cpp compiles
+// it for AVX2, and an out-of-line copy shared between the two files could
+// otherwise be picked by the linker for a processor without AVX2. For the
+// same reason the only inline functions of other headers called here are
+// SpanPixel.h's scalar packing of the tiled coordinates, which set up a run.
+namespace {
+namespace SpanSimd {
+
+struct Lanes128 {
+    using V = __m128i;
+    static constexpr int N = 4;
+    static V load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void store(uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    static V zero() { return _mm_setzero_si128(); }
+    static V set1(uint32_t x) { return _mm_set1_epi32(static_cast<int>(x)); }
+    static V set16(uint32_t x) { return _mm_set1_epi16(static_cast<short>(x)); }
+    // x, x + step, x + 2 step, ... with wrap-around.
+    static V ramp(uint32_t x, uint32_t step)
+    {
+        return _mm_setr_epi32(static_cast<int>(x), static_cast<int>(x + step), static_cast<int>(x + 2u * step),
+                              static_cast<int>(x + 3u * step));
+    }
+    static V add32(V a, V b) { return _mm_add_epi32(a, b); }
+    static V sub32(V a, V b) { return _mm_sub_epi32(a, b); }
+    static V and_(V a, V b) { return _mm_and_si128(a, b); }
+    static V or_(V a, V b) { return _mm_or_si128(a, b); }
+    static V xor_(V a, V b) { return _mm_xor_si128(a, b); }
+    static V andnot(V a, V b) { return _mm_andnot_si128(a, b); }  // ~a & b
+    static V cmpgt32(V a, V b) { return _mm_cmpgt_epi32(a, b); }
+    static V cmpeq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+    static bool allSet(V a) { return _mm_movemask_epi8(a) == 0xFFFF; }
+    template <int n>
+    static V srli32(V a) { return _mm_srli_epi32(a, n); }
+    template <int n>
+    static V srai32(V a) { return _mm_srai_epi32(a, n); }
+    template <int n>
+    static V slli32(V a) { return _mm_slli_epi32(a, n); }
+    static V sll32(V a, int n) { return _mm_sll_epi32(a, _mm_cvtsi32_si128(n)); }
+    static V addsU8(V a, V b) { return _mm_adds_epu8(a, b); }
+    static V subsU8(V a, V b) { return _mm_subs_epu8(a, b); }
+    static V add16(V a, V b) { return _mm_add_epi16(a, b); }
+    static V add8(V a, V b) { return _mm_add_epi8(a, b); }
+    static V mullo16(V a, V b) { return _mm_mullo_epi16(a, b); }
+    static V mulhiU16(V a, V b) { return _mm_mulhi_epu16(a, b); }
+    static V srli16by8(V a) { return _mm_srli_epi16(a, 8); }
+    static V bytesLow(V a) { return _mm_unpacklo_epi8(a, _mm_setzero_si128()); }
+    static V bytesHigh(V a) { return _mm_unpackhi_epi8(a, _mm_setzero_si128()); }
+    static V pack16(V lo, V hi) { return _mm_packus_epi16(lo, hi); }
+    // Each 32-bit lane twice, in the order bytesLow / bytesHigh take pixels.
+    static V lanesLow(V a) { return _mm_unpacklo_epi32(a, a); }
+    static V lanesHigh(V a) { return _mm_unpackhi_epi32(a, a); }
+    static V gather(const uint32_t* base, V index)
+    {
+        // The indices leave through two 64-bit moves rather than memory.
+        const uint64_t k01 = static_cast<uint64_t>(_mm_cvtsi128_si64(index));
+        const uint64_t k23 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index)));
+        const __m128i p0 = _mm_cvtsi32_si128(static_cast<int>(base[static_cast<uint32_t>(k01)]));
+        const __m128i p1 = _mm_cvtsi32_si128(static_cast<int>(base[k01 >> 32]));
+        const __m128i p2 = _mm_cvtsi32_si128(static_cast<int>(base[static_cast<uint32_t>(k23)]));
+        const __m128i p3 = _mm_cvtsi32_si128(static_cast<int>(base[k23 >> 32]));
+        return _mm_unpacklo_epi64(_mm_unpacklo_epi32(p0, p1), _mm_unpacklo_epi32(p2, p3));
+    }
+};
+
+#if defined(__AVX2__)
+// The unpacks and the pack work within each 128-bit half, so pixels 0, 1, 4,
+// 5 travel in bytesLow and 2, 3, 6, 7 in bytesHigh; lanesLow and lanesHigh
+// pair the weights the same way and the pack puts every pixel back.
+struct Lanes256 {
+    using V = __m256i;
+    static constexpr int N = 8;
+    static V load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static V zero() { return _mm256_setzero_si256(); }
+    static V set1(uint32_t x) { return _mm256_set1_epi32(static_cast<int>(x)); }
+    static V set16(uint32_t x) { return _mm256_set1_epi16(static_cast<short>(x)); }
+    static V ramp(uint32_t x, uint32_t step)
+    {
+        return _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x)),
+                                _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(step)),
+                                                   _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    }
+    static V add32(V a, V b) { return _mm256_add_epi32(a, b); }
+    static V sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
+    static V and_(V a, V b) { return _mm256_and_si256(a, b); }
+    static V or_(V a, V b) { return _mm256_or_si256(a, b); }
+    static V xor_(V a, V b) { return _mm256_xor_si256(a, b); }
+    static V andnot(V a, V b) { return _mm256_andnot_si256(a, b); }  // ~a & b
+    static V cmpgt32(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
+    static V cmpeq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+    static bool allSet(V a) { return _mm256_movemask_epi8(a) == -1; }
+    template <int n>
+    static V srli32(V a) { return _mm256_srli_epi32(a, n); }
+    template <int n>
+    static V srai32(V a) { return _mm256_srai_epi32(a, n); }
+    template <int n>
+    static V slli32(V a) { return _mm256_slli_epi32(a, n); }
+    static V sll32(V a, int n) { return _mm256_sll_epi32(a, _mm_cvtsi32_si128(n)); }
+    static V addsU8(V a, V b) { return _mm256_adds_epu8(a, b); }
+    static V subsU8(V a, V b) { return _mm256_subs_epu8(a, b); }
+    static V add16(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V add8(V a, V b) { return _mm256_add_epi8(a, b); }
+    static V mullo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+    static V mulhiU16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+    static V srli16by8(V a) { return _mm256_srli_epi16(a, 8); }
+    static V bytesLow(V a) { return _mm256_unpacklo_epi8(a, _mm256_setzero_si256()); }
+    static V bytesHigh(V a) { return _mm256_unpackhi_epi8(a, _mm256_setzero_si256()); }
+    static V pack16(V lo, V hi) { return _mm256_packus_epi16(lo, hi); }
+    static V lanesLow(V a) { return _mm256_unpacklo_epi32(a, a); }
+    static V lanesHigh(V a) { return _mm256_unpackhi_epi32(a, a); }
+    static V gather(const uint32_t* base, V index)
+    {
+        return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);
+    }
+};
+#endif
+
+// The rows whose whole run is one packed loop: every one but the perspective
+// rows (whose driver divides per block and runs the packed loop in between,
+// SpanFast128.cpp) and the row that draws nothing.
+constexpr bool hasFastForm(const SpanRow& r)
+{
+    return r.family != SpanFamily::TexPersp && r.operation != SpanOperation::Nothing;
+}
+
+constexpr bool hasBlockForm(const SpanRow& r)
+{
+    return r.family == SpanFamily::TexPersp && r.operation != SpanOperation::Nothing;
+}
+
+// The tiled coordinates travel packed with gaps between their fields (see
+// SpanPixel.h): one packed step is an addition of the gap-free numbers the
+// fields form, 23 bits for u and for v. The stride of N pixels is that
+// number times N, packed again with the gaps set, so a carry crosses them.
+constexpr uint32_t tiledStrideU(uint32_t step, uint32_t n)
+{
+    uint32_t q = (step & 0x7FFFu) | (((step >> 16) & 7u) << 15) | (((step >> 27) & 0x1Fu) << 18);
+    q = (q * n) & 0x7FFFFFu;
+    return (q & 0x7FFFu) | (((q >> 15) & 7u) << 16) | (((q >> 18) & 0x1Fu) << 27) | ~SpanPixel::TILED_MASK_U;
+}
+
+constexpr uint32_t tiledStrideV(uint32_t step, uint32_t n)
+{
+    uint32_t q = (step & 0x7FFFu) | (((step >> 19) & 0xFFu) << 15);
+    q = (q * n) & 0x7FFFFFu;
+    return (q & 0x7FFFu) | (((q >> 15) & 0xFFu) << 19) | 0x78000u;
+}
+
+template <class L>
+inline typename L::V scale(typename L::V c, typename L::V w16)
+{
+    return L::pack16(L::srli16by8(L::mullo16(L::bytesLow(c), w16)), L::srli16by8(L::mullo16(L::bytesHigh(c), w16)));
+}
+
+// floor(c x m / 256) channel by channel of a map pixel m.
+template <class L>
+inline typename L::V scaleByMap(typename L::V c, typename L::V m)
+{
+    return L::pack16(L::srli16by8(L::mullo16(L::bytesLow(c), L::bytesLow(m))),
+                     L::srli16by8(L::mullo16(L::bytesHigh(c), L::bytesHigh(m))));
+}
+
+// The high byte of the low 16 bits of c x w per channel, for one 16-bit
+// weight per pixel (lo and hi from spreadWeight): what scaleWide gives.
+template <class L>
+inline typename L::V scaleSpread(typename L::V c, typename L::V lo, typename L::V hi)
+{
+    return L::pack16(L::srli16by8(L::mullo16(L::bytesLow(c), lo)), L::srli16by8(L::mullo16(L::bytesHigh(c), hi)));
+}
+
+// One weight per pixel (16 bits, in the low half of each lane) on both halves
+// and spread over the four channels of its pixel, for the low and high pixels.
+template <class L>
+inline void spreadWeight(typename L::V w, typename L::V& lo, typename L::V& hi)
+{
+    typename L::V both = L::or_(w, L::template slli32<16>(w));
+    lo = L::lanesLow(both);
+    hi = L::lanesHigh(both);
+}
+
+// Draws count pixels from where the run stands (u, v, du, dv in the fetch's
+// own form) and leaves it after them; the texels, palette, colour and the
+// intensity and alpha of the run's first pixel come from the argument block.
+// Tiled coordinates are not carried on: no driver continues a tiled run.
+template <class L, SpanFamily F, SpanCombine C, SpanOperation O, SpanFetch Fe, SpanDepth D, bool Z>
+void drawRun(const SpanContext& ctx, const SpanArgs& args, SpanPackedRun& r, int count)
+{
+    using V = typename L::V;
+    constexpr int N = L::N;
+    constexpr bool textured = F == SpanFamily::TexShade || F == SpanFamily::TexAffine || F == SpanFamily::TexColor
+                              || F == SpanFamily::TexPersp;
+    constexpr bool readsPalette = F == SpanFamily::Shade || F == SpanFamily::ShadeAlpha || F == SpanFamily::TexShade;
+    constexpr bool bilinear = Fe == SpanFetch::Bilinear;
+    constexpr bool writesDepth = Z && D == SpanDepth::Writes;
+
+    const uint32_t u0 = r.u;
+    const uint32_t v0 = r.v;
+    const uint32_t du = r.du;
+    const uint32_t dv = r.dv;
+    const uint32_t dz = r.dz;
+    const uint32_t di = static_cast<uint32_t>(args.di);
+    const uint32_t da = static_cast<uint32_t>(args.da);
+    constexpr uint32_t n = static_cast<uint32_t>(N);
+
+    V zs = L::ramp(r.z, dz);
+    V is = L::ramp(static_cast<uint32_t>(args.i), di);
+    V as = L::ramp(static_cast<uint32_t>(args.a), da);
+    V us = L::ramp(u0, du);
+    V vs = L::ramp(v0, dv);
+    const V zStep = L::set1(dz * n);
+    const V iStep = L::set1(di * n);
+    const V aStep = L::set1(da * n);
+    V uStep = L::set1(du * n);
+    V vStep = L::set1(dv * n);
+    const V tiledMaskU = L::set1(SpanPixel::TILED_MASK_U);
+    const V tiledMaskV = L::set1(SpanPixel::TILED_MASK_V);
+    if constexpr (Fe == SpanFetch::Tiled) {
+        // The first N pixels' coordinates stepped one by one as the portable
+        // loop steps them, then N at a time.
+        uint32_t pu = u0;
+        uint32_t pv = v0;
+        const uint32_t su = du;
+        const uint32_t sv = dv;
+        uint32_t lanesU[N];
+        uint32_t lanesV[N];
+        for (int k = 0; k < N; ++k) {
+            lanesU[k] = pu;
+            lanesV[k] = pv;
+            pu = (pu + su) & SpanPixel::TILED_MASK_U;
+            pv = (pv + sv) & SpanPixel::TILED_MASK_V;
+        }
+        us = L::load(lanesU);
+        vs = L::load(lanesV);
+        uStep = L::set1(tiledStrideU(su, n));
+        vStep = L::set1(tiledStrideV(sv, n));
+    }
+
+    const V bias = L::set1(0x80000000u);
+    const V colour = L::set1(args.colour);
+    const V byteMask = L::set1(0xFFu);
+    const V maskU = L::set1(static_cast<uint32_t>(ctx.maskU));
+    const V maskV = L::set1(static_cast<uint32_t>(ctx.maskV));
+    const V fraction = L::set1(0xFFFu);
+    const V one = L::set1(4096u);
+    const V low7 = L::set1(0x7F7F7F7Fu);
+    const V opacity = L::set16(ctx.opacity);
+    const V rest = L::set16(255u - ctx.opacity);
+    const int shiftU = ctx.shiftU;
+    const uint32_t* texels = args.texels;
+    const uint32_t* below = textured ? texels + ctx.texWidth : nullptr;
+
+    auto index = [&](V U, V Vc) { return L::add32(L::sll32(L::and_(Vc, maskV), shiftU), L::and_(U, maskU)); };
+
+    auto advance = [&] {
+        zs = L::add32(zs, zStep);
+        is = L::add32(is, iStep);
+        as = L::add32(as, aStep);
+        if constexpr (Fe == SpanFetch::Tiled) {
+            us = L::and_(L::add32(us, uStep), tiledMaskU);
+            vs = L::and_(L::add32(vs, vStep), tiledMaskV);
+        } else {
+            us = L::add32(us, uStep);
+            vs = L::add32(vs, vStep);
+        }
+    };
+
+    auto step = [&](uint32_t* d, uint32_t* zp) {
+        // Lanes that keep the target: a nearer entry in the z-buffer
+        // (unsigned, so both sides are flipped into signed order), and a
+        // zero texel under a mask. Hidden steps fetch nothing.
+        V keep = L::zero();
+        V entries = L::zero();
+        if constexpr (Z) {
+            entries = L::load(zp);
+            keep = L::cmpgt32(L::xor_(entries, bias), L::xor_(zs, bias));
+            if (L::allSet(keep)) {
+                advance();
+                return;
+            }
+        }
+        const V target = L::load(d);
+        V s = colour;
+        if constexpr (readsPalette)
+            s = L::gather(args.palette, L::and_(L::template srli32<16>(is), byteMask));
+        V t = L::zero();
+        if constexpr (Fe == SpanFetch::Nearest) {
+            t = L::gather(texels, index(L::template srai32<16>(us), L::template srai32<16>(vs)));
+        } else if constexpr (Fe == SpanFetch::Tiled) {
+            t = L::gather(ctx.pTiled, L::template srli32<16>(L::add32(us, vs)));
+        } else if constexpr (bilinear) {
+            const V k = index(L::template srai32<12>(us), L::template srai32<12>(vs));
+            const V c00 = L::gather(texels, k);
+            const V c01 = L::gather(texels + 1, k);
+            const V c10 = L::gather(below, k);
+            const V c11 = L::gather(below + 1, k);
+            const V fu = L::and_(us, fraction);
+            const V fv = L::and_(vs, fraction);
+            const V gu = L::sub32(one, fu);
+            const V gv = L::sub32(one, fv);
+            // floor(a b / 65536) of numbers up to 4096: the high half of a
+            // 16-bit product, as the portable weights are.
+            V w00lo, w00hi, w01lo, w01hi, w10lo, w10hi, w11lo, w11hi;
+            spreadWeight<L>(L::mulhiU16(gu, gv), w00lo, w00hi);
+            spreadWeight<L>(L::mulhiU16(fu, gv), w01lo, w01hi);
+            spreadWeight<L>(L::mulhiU16(gu, fv), w10lo, w10hi);
+            spreadWeight<L>(L::mulhiU16(fu, fv), w11lo, w11hi);
+            // The weights sum to at most 256, so a channel's sum stays
+            // below 65536 and its high byte is the portable result.
+            V lo = L::add16(L::add16(L::mullo16(L::bytesLow(c00), w00lo), L::mullo16(L::bytesLow(c01), w01lo)),
+                            L::add16(L::mullo16(L::bytesLow(c10), w10lo), L::mullo16(L::bytesLow(c11), w11lo)));
+            V hi = L::add16(L::add16(L::mullo16(L::bytesHigh(c00), w00hi), L::mullo16(L::bytesHigh(c01), w01hi)),
+                            L::add16(L::mullo16(L::bytesHigh(c10), w10hi), L::mullo16(L::bytesHigh(c11), w11hi)));
+            t = L::pack16(L::srli16by8(lo), L::srli16by8(hi));
+        }
+
+        // The weight of the Alpha operations: the integer part of the
+        // intensity (Shade) or of the alpha (ShadeAlpha), as a 16-bit number.
+        V wlo = L::zero();
+        V whi = L::zero();
+        V restLo = L::zero();
+        V restHi = L::zero();
+        constexpr bool weighted = O == SpanOperation::BlendAlpha || O == SpanOperation::AddAlpha
+                                  || O == SpanOperation::SubAlpha;
+        if constexpr (weighted) {
+            const V w = L::template srli32<16>(F == SpanFamily::ShadeAlpha ? as : is);
+            spreadWeight<L>(w, wlo, whi);
+            // 255 - w as a 16-bit number.
+            spreadWeight<L>(L::and_(L::sub32(L::set1(255u), w), L::set1(0xFFFFu)), restLo, restHi);
+        }
+
+        const V inverse = L::set1(0xFFFFFFFFu);
+        V out;
+        if constexpr (C == SpanCombine::AlphaMapReversed) {
+            // 255 keeps the target, 0 gives the shade.
+            out = L::add32(scaleByMap<L>(target, t), scaleByMap<L>(s, L::xor_(t, inverse)));
+        } else if constexpr (C == SpanCombine::AlphaMap && O == SpanOperation::Normal) {
+            out = L::add32(scaleByMap<L>(s, t), scaleByMap<L>(target, L::xor_(t, inverse)));
+        } else {
+            V c;
+            if constexpr (C == SpanCombine::Minus)
+                c = L::subsU8(t, s);
+            else if constexpr (C == SpanCombine::Plus)
+                c = L::addsU8(t, s);
+            else if constexpr (C == SpanCombine::RevMinus)
+                c = L::subsU8(s, t);
+            else if constexpr (C == SpanCombine::Mask)
+                c = s;
+            else if constexpr (C == SpanCombine::AlphaMap)
+                c = scaleByMap<L>(s, t);
+            else
+                c = textured ? t : s;
+
+            if constexpr (O == SpanOperation::Copy)
+                out = c;
+            else if constexpr (O == SpanOperation::Half)  // (d & s) + ((d ^ s) >> 1): no byte carries
+                out = L::add32(L::and_(target, c), L::and_(L::template srli32<1>(L::xor_(target, c)), low7));
+            else if constexpr (O == SpanOperation::Blend)  // sums to at most 254 per byte
+                out = L::add32(scale<L>(c, opacity), scale<L>(target, rest));
+            else if constexpr (O == SpanOperation::Add)
+                out = L::addsU8(target, c);
+            else if constexpr (O == SpanOperation::Sub)
+                out = L::subsU8(target, c);
+            else if constexpr (O == SpanOperation::AddOpacity)
+                out = L::addsU8(target, scale<L>(c, opacity));
+            else if constexpr (O == SpanOperation::SubOpacity)
+                out = L::subsU8(target, scale<L>(c, opacity));
+            else if constexpr (O == SpanOperation::BlendAlpha)  // bytes add with wrap-around beyond 255
+                out = L::add8(scaleSpread<L>(c, wlo, whi), scaleSpread<L>(target, restLo, restHi));
+            else if constexpr (O == SpanOperation::AddAlpha)
+                out = L::addsU8(target, scaleSpread<L>(c, wlo, whi));
+            else
+                out = L::subsU8(target, scaleSpread<L>(c, wlo, whi));
+        }
+
+        if constexpr (C == SpanCombine::Mask)
+            keep = L::or_(keep, L::cmpeq32(t, L::zero()));
+        if constexpr (Z || C == SpanCombine::Mask)
+            out = L::or_(L::and_(keep, target), L::andnot(keep, out));
+        L::store(d, out);
+        if constexpr (writesDepth)
+            L::store(zp, L::or_(L::and_(keep, entries), L::andnot(keep, zs)));
+        advance();
+    };
+
+    uint32_t* dst = r.dst;
+    uint32_t* zbuf = r.zbuf;
+    int left = count;
+    for (; left >= N; left -= N) {
+        step(dst, zbuf);
+        dst += N;
+        if constexpr (Z)
+            zbuf += N;
+    }
+    if (left > 0) {
+        // The last few pixels go through a full step on copies, so nothing
+        // past the run is read or written. The lanes beyond it fetch texels
+        // and palette entries too, whose indices are masked into range.
+        uint32_t pixels[N] = {};
+        uint32_t depths[N] = {};
+        for (int k = 0; k < left; ++k) {
+            pixels[k] = dst[k];
+            if constexpr (Z)
+                depths[k] = zbuf[k];
+        }
+        step(pixels, depths);
+        for (int k = 0; k < left; ++k) {
+            dst[k] = pixels[k];
+            if constexpr (writesDepth)
+                zbuf[k] = depths[k];
+        }
+    }
+    const uint32_t drawn = static_cast<uint32_t>(count);
+    r.dst += count;
+    if constexpr (Z)
+        r.zbuf += count;
+    r.z += drawn * dz;
+    if constexpr (Fe != SpanFetch::Tiled) {
+        r.u += drawn * du;
+        r.v += drawn * dv;
+    }
+}
+
+// A whole run of a row that has no perspective driver.
+template <class L, SpanFamily F, SpanCombine C, SpanOperation O, SpanFetch Fe, SpanDepth D, bool Z>
+void span(const SpanContext& ctx, const SpanArgs& args)
+{
+    SpanPackedRun r{args.dst, args.zbuf, args.z, static_cast<uint32_t>(args.dz), 0, 0, 0, 0};
+    if constexpr (Fe == SpanFetch::Bilinear) {
+        // 20.12: the four lowest bits of start and step dropped.
+        r.u = static_cast<uint32_t>(args.u >> 4);
+        r.v = static_cast<uint32_t>(args.v >> 4);
+        r.du = static_cast<uint32_t>(args.du >> 4);
+        r.dv = static_cast<uint32_t>(args.dv >> 4);
+    } else if constexpr (Fe == SpanFetch::Tiled) {
+        r.u = SpanPixel::packTiledU(args.u);
+        r.v = SpanPixel::packTiledV(args.v);
+        r.du = SpanPixel::packTiledStepU(args.du);
+        r.dv = SpanPixel::packTiledStepV(args.dv);
+    } else {
+        r.u = static_cast<uint32_t>(args.u);
+        r.v = static_cast<uint32_t>(args.v);
+        r.du = static_cast<uint32_t>(args.du);
+        r.dv = static_cast<uint32_t>(args.dv);
+    }
+    drawRun<L, F, C, O, Fe, D, Z>(ctx, args, r, args.count);
+}
+
+template <class L, size_t K>
+constexpr SpanFastForms fastRow()
+{
+    constexpr SpanRow R = SpanRows::ROWS[K];
+    if constexpr (hasFastForm(R))
+        return {&span<L, R.family, R.combine, R.operation, R.fetch, R.depth, false>,
+                &span<L, R.family, R.combine, R.operation, R.fetch, R.depth, true>};
+    else
+        return {nullptr, nullptr};
+}
+
+// A plain array, whose use calls no member function of a library template.
+struct FastRows {
+    SpanFastForms rows[SpanRows::COUNT];
+};
+
+template <class L, size_t... K>
+constexpr FastRows fastRows(std::index_sequence<K...>)
+{
+    return {{fastRow<L, K>()...}};
+}
+
+template <class L, size_t K>
+constexpr SpanBlockForms blockRow()
+{
+    constexpr SpanRow R = SpanRows::ROWS[K];
+    if constexpr (hasBlockForm(R))
+        return {&drawRun<L, R.family, R.combine, R.operation, R.fetch, R.depth, false>,
+                &drawRun<L, R.family, R.combine, R.operation, R.fetch, R.depth, true>};
+    else
+        return {nullptr, nullptr};
+}
+
+struct BlockRows {
+    SpanBlockForms rows[SpanRows::COUNT];
+};
+
+template <class L, size_t... K>
+constexpr BlockRows blockRows(std::index_sequence<K...>)
+{
+    return {{blockRow<L, K>()...}};
+}
+
+}  // namespace SpanSimd
+}  // namespace

@@ -1,0 +1,167 @@
+// The packed span forms against their portable routines: every form this
+// processor can run (the 128-bit ones always, the 256-bit ones where it has
+// them), every run length from 1 to 600, with and without depth test, on
+// seeded random runs; and the choice of form follows the switch that keeps
+// to the 128-bit forms.
+#include "raster/SpanFast.h"
+#include "raster/SpanTable.h"
+
+#include "SpanRandom.h"
+
+#include "core/Random.h"
+#include "image2d/SimdLevel.h"
+#include "support/RandomPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace spanrandom;
+
+spanref::Expected expectedOf(const SpanEntry& e)
+{
+    return {e.name, e.family, e.combine, e.operation, e.fetch, e.depth == SpanDepth::Writes};
+}
+
+struct Width {
+    const char* label;
+    std::span<const SpanFastForms> forms;
+};
+
+std::vector<Width> widthsToCheck()
+{
+    std::vector<Width> widths = {{"128-bit", spanFast128()}};
+    if (Simd::processorHasWide())
+        widths.push_back({"256-bit", spanFast256()});
+    return widths;
+}
+
+// One row's fast forms and portable routines on the same runs; the pixels and
+// depth entries, with a margin each side, must agree byte for byte.
+void compareRow(const SpanEntry& entry, const SpanFastForms& fast)
+{
+    const spanref::Expected e = expectedOf(entry);
+    Fixture f;
+    constexpr int margin = 9;
+    for (int count = 1; count <= 600; ++count) {
+        // A new texture now and then: sizes, palettes and opacities vary
+        // without filling a texture for every run.
+        if (count % 40 == 1)
+            f.randomise();
+        SpanArgs args = randomArgs(e, count, f);
+        const int width = count + 2 * margin;
+        const std::vector<uint32_t> picture = testdata::randomPicture(static_cast<size_t>(width));
+        for (bool depthTested : {false, true}) {
+            std::vector<uint32_t> pixelsFast = picture;
+            std::vector<uint32_t> pixelsRef = picture;
+            std::vector<uint32_t> zFast = depthsAround(args, e, margin, static_cast<size_t>(width));
+            std::vector<uint32_t> zRef = zFast;
+            SpanArgs a = args;
+            a.dst = pixelsFast.data() + margin;
+            a.zbuf = zFast.data() + margin;
+            (depthTested ? fast.spanZ : fast.span)(f.ctx, a);
+            a.dst = pixelsRef.data() + margin;
+            a.zbuf = zRef.data() + margin;
+            (depthTested ? entry.spanZ : entry.span)(f.ctx, a);
+            ASSERT_EQ(pixelsFast, pixelsRef) << "count " << count << (depthTested ? " Z" : "");
+            ASSERT_EQ(zFast, zRef) << "count " << count << (depthTested ? " Z" : "");
+        }
+    }
+}
+
+TEST(SpanFast, EveryFastFormMatchesItsPortableRoutineOnEveryLength)
+{
+    Random::seed(28);
+    const std::span<const SpanEntry> table = spanTable();
+    for (const Width& w : widthsToCheck()) {
+        SCOPED_TRACE(w.label);
+        ASSERT_EQ(w.forms.size(), table.size());
+        for (size_t k = 0; k < table.size(); ++k) {
+            if (w.forms[k].span == nullptr)
+                continue;
+            SCOPED_TRACE(table[k].name);
+            compareRow(table[k], w.forms[k]);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+}
+
+// The routines of a Gouraud and a bilinear-textured Gouraud scene, and the
+// flat ones, have a packed form at both widths; so has every other row that
+// draws, every fetch and every depth mode among them.
+TEST(SpanFast, TheMostDrawnFamiliesHaveFastForms)
+{
+    const char* names[] = {"spanShadeCopy", "spanShadeHalf", "spanShadeBlend", "spanShadeAdd", "spanShadeSub",
+                           "spanFlatCopy", "spanFlatHalf", "spanFlatBlend", "spanFlatAdd", "spanFlatSub",
+                           "spanTexShadeMinusCopyBilinear", "spanTexShadeMinusHalfBilinear",
+                           "spanTexShadeMinusBlendBilinear", "spanTexShadeMinusAddBilinear",
+                           "spanTexShadeRevMinusAddBilinear", "spanTexShadeMinusSubBilinear",
+                           "spanTexShadeMinusCopy", "spanTexAffineCopy", "spanTexColorMaskCopy",
+                           "spanTexShadeMinusCopyTiled", "spanShadeAddAlpha", "spanTexShadeAlphaMapBilinear",
+                           "spanTexPerspCopyBilinear"};
+    const std::span<const SpanEntry> table = spanTable();
+    std::vector<Width> widths = {{"128-bit", spanFast128()}, {"256-bit", spanFast256()}};
+#if defined(__x86_64__)
+    for (const Width& w : widths) {
+        SCOPED_TRACE(w.label);
+        ASSERT_EQ(w.forms.size(), table.size());
+        for (const char* name : names) {
+            const SpanEntry* entry = findSpanEntry(name);
+            ASSERT_NE(entry, nullptr) << name;
+            const SpanFastForms& forms = w.forms[static_cast<size_t>(entry - table.data())];
+            EXPECT_NE(forms.span, nullptr) << name;
+            EXPECT_NE(forms.spanZ, nullptr) << name;
+        }
+    }
+#endif
+    std::set<SpanFetch> fetches;
+    std::set<SpanDepth> depths;
+    for (size_t k = 0; k < table.size(); ++k)
+        if (k < spanFast128().size() && spanFast128()[k].span != nullptr) {
+            fetches.insert(table[k].fetch);
+            depths.insert(table[k].depth);
+        }
+#if defined(__x86_64__)
+    EXPECT_EQ(fetches, (std::set<SpanFetch>{SpanFetch::NoTexture, SpanFetch::Nearest, SpanFetch::Bilinear,
+                                            SpanFetch::Tiled}));
+    for (size_t k = 0; k < table.size(); ++k) {
+        const bool drawing = table[k].operation != SpanOperation::Nothing;
+        EXPECT_EQ(spanFast128()[k].span != nullptr, drawing) << table[k].name;
+        EXPECT_EQ(spanFast256()[k].span != nullptr, drawing) << table[k].name;
+    }
+    EXPECT_EQ(depths, (std::set<SpanDepth>{SpanDepth::Tests, SpanDepth::Writes}));
+#endif
+}
+
+// A filler takes the form chosenSpan gives when it binds its material: the
+// 128-bit one under the switch, the 256-bit one where the processor has it
+// and it is not switched off, the portable routine where a row has none.
+TEST(SpanFast, ChosenFormFollowsTheSwitch)
+{
+    const std::span<const SpanEntry> table = spanTable();
+    for (bool narrow : {true, false}) {
+        Simd::NarrowOnly level(narrow);
+        const bool wide = Simd::wideRegisters();
+        for (size_t k = 0; k < table.size(); ++k) {
+            SCOPED_TRACE(table[k].name);
+            for (bool z : {false, true}) {
+                SpanFn portable = z ? table[k].spanZ : table[k].span;
+                SpanFn f128 = k < spanFast128().size() ? (z ? spanFast128()[k].spanZ : spanFast128()[k].span) : nullptr;
+                SpanFn f256 = k < spanFast256().size() ? (z ? spanFast256()[k].spanZ : spanFast256()[k].span) : nullptr;
+                SpanFn want = wide && f256 ? f256 : (f128 ? f128 : portable);
+                EXPECT_EQ(chosenSpan(table[k], z), want);
+            }
+        }
+        if (narrow) {
+            EXPECT_FALSE(wide);
+        }
+    }
+}
+
+}  // namespace
