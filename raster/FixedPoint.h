@@ -7,7 +7,23 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace FixedPoint {
+
+// Rounding in the current mode (nearest, halves to even) of a value already
+// known to fit: the instruction itself where there is one, since the library
+// call cost the fillers more than the edge set-up around it.
+inline int32_t roundFitting32(double x)
+{
+#if defined(__SSE2__)
+    return _mm_cvtsd_si32(_mm_set_sd(x));
+#else
+    return static_cast<int32_t>(std::nearbyint(x));
+#endif
+}
 
 // The nearest integer, halves to the even one. NaN gives 0; values beyond the
 // int32 range give its nearest end, so a coordinate that ran away stays at the
@@ -20,7 +36,7 @@ inline int32_t roundToInt(double x)
         return INT32_MAX;
     if (x <= -2147483648.0)
         return INT32_MIN;
-    return static_cast<int32_t>(std::nearbyint(x));
+    return roundFitting32(x);
 }
 
 // Towards zero, with the same safety as roundToInt.
@@ -43,6 +59,12 @@ inline uint32_t roundModulo32(double x)
 {
     if (!std::isfinite(x))
         return 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    // Within 2^62 the rounded value fits 64 bits, whose low word is the
+    // remainder below.
+    if (std::fabs(x) < 4611686018427387904.0)
+        return static_cast<uint32_t>(static_cast<uint64_t>(_mm_cvtsd_si64(_mm_set_sd(x))));
+#endif
     double r = std::fmod(std::nearbyint(x), 4294967296.0);
     if (r < 0.0)
         r += 4294967296.0;

@@ -72,6 +72,11 @@ protected:
     SpanFn m_span = nullptr;
     SpanFn m_spanZ = nullptr;
     SpanContext m_context;
+    // The argument block of every run: each draw sets, for every run, all the
+    // fields its spans read, so the block is cleared once here and not for
+    // each polygon or run (clearing it cost more than a small triangle's
+    // edge set-up).
+    SpanArgs m_args;
 
     // Converts n float vertices of stride floats (x, y, w, then A attributes)
     // into fixed point and scans them, calling emit(const scan::Run<N>&) for

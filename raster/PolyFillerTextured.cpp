@@ -93,9 +93,9 @@ void PolyFillerTexShade::draw(const float* vertices, int n)
     if (!canDraw(n) || m_pPalette == nullptr)
         return;
     if (m_pZBuffer != nullptr) {
+        SpanArgs& a = m_args;
         scanPolygon<3, true>(vertices, n, n == 3, false, [&](const scan::Run<4>& r) {
             size_t at = offsetOf(r.row, r.column, m_width);
-            SpanArgs a;
             a.dst = m_pDest + at;
             a.zbuf = m_pZBuffer + at;
             a.texels = m_pTexels;
@@ -112,8 +112,8 @@ void PolyFillerTexShade::draw(const float* vertices, int n)
             m_spanZ(m_context, a);
         });
     } else {
+        SpanArgs& a = m_args;
         scanPolygon<3, false>(vertices, n, n == 3, false, [&](const scan::Run<3>& r) {
-            SpanArgs a;
             a.dst = m_pDest + offsetOf(r.row, r.column, m_width);
             a.texels = m_pTexels;
             a.palette = m_pPalette;
@@ -143,9 +143,9 @@ void PolyFillerTexAffine::draw(const float* vertices, int n)
         return;
     // Runs starting at column 0 or before are not drawn by this filler.
     if (m_pZBuffer != nullptr) {
+        SpanArgs& a = m_args;
         scanPolygon<2, true>(vertices, n, n == 3, true, [&](const scan::Run<3>& r) {
             size_t at = offsetOf(r.row, r.column, m_width);
-            SpanArgs a;
             a.dst = m_pDest + at;
             a.zbuf = m_pZBuffer + at;
             a.texels = m_pTexels;
@@ -159,8 +159,8 @@ void PolyFillerTexAffine::draw(const float* vertices, int n)
             m_spanZ(m_context, a);
         });
     } else {
+        SpanArgs& a = m_args;
         scanPolygon<2, false>(vertices, n, n == 3, true, [&](const scan::Run<2>& r) {
-            SpanArgs a;
             a.dst = m_pDest + offsetOf(r.row, r.column, m_width);
             a.texels = m_pTexels;
             a.count = r.count;
@@ -188,9 +188,9 @@ void PolyFillerTexColor::draw(const float* vertices, int n, int index)
     m_index = index < 0 ? 0 : (index > 255 ? 255 : index);
     m_colour = m_pPalette[m_index];
     if (m_pZBuffer != nullptr) {
+        SpanArgs& a = m_args;
         scanPolygon<2, true>(vertices, n, n == 3, true, [&](const scan::Run<3>& r) {
             size_t at = offsetOf(r.row, r.column, m_width);
-            SpanArgs a;
             a.dst = m_pDest + at;
             a.zbuf = m_pZBuffer + at;
             a.texels = m_pTexels;
@@ -205,8 +205,8 @@ void PolyFillerTexColor::draw(const float* vertices, int n, int index)
             m_spanZ(m_context, a);
         });
     } else {
+        SpanArgs& a = m_args;
         scanPolygon<2, false>(vertices, n, n == 3, true, [&](const scan::Run<2>& r) {
-            SpanArgs a;
             a.dst = m_pDest + offsetOf(r.row, r.column, m_width);
             a.texels = m_pTexels;
             a.colour = m_colour;

@@ -35,9 +35,9 @@ void PolyFillerFlat::draw(const float* vertices, int n, int index)
     m_index = index < 0 ? 0 : (index > 255 ? 255 : index);
     m_colour = m_pPalette[m_index];
     if (m_pZBuffer != nullptr) {
+        SpanArgs& a = m_args;
         scanPolygon<0, true>(vertices, n, n == 3, false, [&](const scan::Run<1>& r) {
             size_t at = offsetOf(r.row, r.column, m_width);
-            SpanArgs a;
             a.dst = m_pDest + at;
             a.zbuf = m_pZBuffer + at;
             a.count = r.count;
@@ -49,8 +49,8 @@ void PolyFillerFlat::draw(const float* vertices, int n, int index)
     } else {
         // Without depth there is nothing to interpolate: the polygon scan
         // serves every vertex count.
+        SpanArgs& a = m_args;
         scanPolygon<0, false>(vertices, n, false, false, [&](const scan::Run<0>& r) {
-            SpanArgs a;
             a.dst = m_pDest + offsetOf(r.row, r.column, m_width);
             a.count = r.count;
             a.colour = m_colour;
@@ -78,9 +78,9 @@ void PolyFillerShade::draw(const float* vertices, int n)
         return;
     // Runs starting at column 0 or before are not drawn by this filler.
     if (m_pZBuffer != nullptr) {
+        SpanArgs& a = m_args;
         scanPolygon<1, true>(vertices, n, n == 3, true, [&](const scan::Run<2>& r) {
             size_t at = offsetOf(r.row, r.column, m_width);
-            SpanArgs a;
             a.dst = m_pDest + at;
             a.zbuf = m_pZBuffer + at;
             a.palette = m_pPalette;
@@ -92,8 +92,8 @@ void PolyFillerShade::draw(const float* vertices, int n)
             m_spanZ(m_context, a);
         });
     } else {
+        SpanArgs& a = m_args;
         scanPolygon<1, false>(vertices, n, n == 3, true, [&](const scan::Run<1>& r) {
-            SpanArgs a;
             a.dst = m_pDest + offsetOf(r.row, r.column, m_width);
             a.palette = m_pPalette;
             a.count = r.count;
@@ -122,9 +122,9 @@ void PolyFillerShadeAlpha::draw(const float* vertices, int n)
     if (!canDraw(n) || m_pPalette == nullptr)
         return;
     if (m_pZBuffer != nullptr) {
+        SpanArgs& a = m_args;
         scanPolygon<2, true>(vertices, n, n == 3, true, [&](const scan::Run<3>& r) {
             size_t at = offsetOf(r.row, r.column, m_width);
-            SpanArgs a;
             a.dst = m_pDest + at;
             a.zbuf = m_pZBuffer + at;
             a.palette = m_pPalette;
@@ -138,8 +138,8 @@ void PolyFillerShadeAlpha::draw(const float* vertices, int n)
             m_spanZ(m_context, a);
         });
     } else {
+        SpanArgs& a = m_args;
         scanPolygon<2, false>(vertices, n, n == 3, true, [&](const scan::Run<2>& r) {
-            SpanArgs a;
             a.dst = m_pDest + offsetOf(r.row, r.column, m_width);
             a.palette = m_pPalette;
             a.count = r.count;
