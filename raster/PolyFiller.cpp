@@ -64,6 +64,19 @@ void PolyFiller::installSpans(const char* name)
         m_ready = 0;
 }
 
+void PolyFiller::bindUntextured(FillerKind kind, const S3DSubMaterial* pMaterial, const MaterialSettings* settings)
+{
+    if (pMaterial != nullptr && pMaterial == m_pMaterial)
+        return;
+    m_pMaterial = pMaterial;
+    if (settings == nullptr) {
+        m_ready = 0;
+        return;
+    }
+    bindCommon(pMaterial, *settings, false);
+    installSpans(selectSpan(kind, *settings));
+}
+
 void PolyFiller::bindCommon(const S3DSubMaterial* identity, const MaterialSettings& settings, bool roundOpacity,
                             bool takePalette)
 {

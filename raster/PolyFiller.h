@@ -67,6 +67,11 @@ protected:
     void bindCommon(const S3DSubMaterial* identity, const MaterialSettings& settings, bool roundOpacity,
                     bool takePalette = true);
 
+    // The binding of the untextured fillers: an unchanged material is not
+    // read again; without settings the filler is not ready; otherwise the
+    // common part (opacity truncated) and the spans the selection names.
+    void bindUntextured(FillerKind kind, const S3DSubMaterial* pMaterial, const MaterialSettings* settings);
+
     bool canDraw(int n) const { return m_ready != 0 && m_pDest != nullptr && n >= 3 && n < 10; }
 
     SpanFn m_span = nullptr;

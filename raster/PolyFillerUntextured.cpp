@@ -16,16 +16,7 @@ inline size_t offsetOf(int row, int column, int width)
 
 void PolyFillerFlat::applyMaterial(const S3DSubMaterial* pMaterial, const MaterialSettings* settings)
 {
-    // An unchanged material is not read again.
-    if (pMaterial != nullptr && pMaterial == m_pMaterial)
-        return;
-    m_pMaterial = pMaterial;
-    if (settings == nullptr) {
-        m_ready = 0;
-        return;
-    }
-    bindCommon(pMaterial, *settings, false);
-    installSpans(selectSpan(FillerKind::Flat, *settings));
+    bindUntextured(FillerKind::Flat, pMaterial, settings);
 }
 
 void PolyFillerFlat::draw(const float* vertices, int n, int index)
@@ -61,15 +52,7 @@ void PolyFillerFlat::draw(const float* vertices, int n, int index)
 
 void PolyFillerShade::applyMaterial(const S3DSubMaterial* pMaterial, const MaterialSettings* settings)
 {
-    if (pMaterial != nullptr && pMaterial == m_pMaterial)
-        return;
-    m_pMaterial = pMaterial;
-    if (settings == nullptr) {
-        m_ready = 0;
-        return;
-    }
-    bindCommon(pMaterial, *settings, false);
-    installSpans(selectSpan(FillerKind::Shade, *settings));
+    bindUntextured(FillerKind::Shade, pMaterial, settings);
 }
 
 void PolyFillerShade::draw(const float* vertices, int n)
@@ -106,15 +89,7 @@ void PolyFillerShade::draw(const float* vertices, int n)
 
 void PolyFillerShadeAlpha::applyMaterial(const S3DSubMaterial* pMaterial, const MaterialSettings* settings)
 {
-    if (pMaterial != nullptr && pMaterial == m_pMaterial)
-        return;
-    m_pMaterial = pMaterial;
-    if (settings == nullptr) {
-        m_ready = 0;
-        return;
-    }
-    bindCommon(pMaterial, *settings, false);
-    installSpans(selectSpan(FillerKind::ShadeAlpha, *settings));
+    bindUntextured(FillerKind::ShadeAlpha, pMaterial, settings);
 }
 
 void PolyFillerShadeAlpha::draw(const float* vertices, int n)

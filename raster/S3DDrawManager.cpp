@@ -290,20 +290,31 @@ const S3DFaceDrawRecord* firstOf(S3DFaceDrawRecord* const* records, int count)
     return records != nullptr && count > 0 ? records[0] : nullptr;
 }
 
+// A batch whose faces need nothing but their corner order: the filler binds
+// the first record's sub-material once, then every face that shows (the
+// order test says which, and in what order) is drawn.
+template <class Filler, class DrawFace>
+void eachShownFace(Filler& filler, S3DFaceDrawRecord* const* records, int count,
+                   bool (*faceOrder)(const S3DFaceDrawRecord&, int*), DrawFace drawFace)
+{
+    const S3DFaceDrawRecord* first = firstOf(records, count);
+    if (first == nullptr)
+        return;
+    filler.setMaterial(first->pSubMaterial);
+    for (int i = 0; i < count; ++i) {
+        int order[3];
+        if (records[i] != nullptr && faceOrder(*records[i], order))
+            drawFace(*records[i], order);
+    }
+}
+
 }  // namespace
 
 void S3DDrawManager::drawFacesShade(S3DDrawRoutines& manager, S3DFaceDrawRecord* const* records, int count)
 {
     S3DDrawManager& m = self(manager);
-    const S3DFaceDrawRecord* first = firstOf(records, count);
-    if (first == nullptr)
-        return;
-    m.m_fillerShade.setMaterial(first->pSubMaterial);
-    for (int i = 0; i < count; ++i) {
-        int order[3];
-        if (records[i] != nullptr && faceOrder(*records[i], order))
-            m.shadeFace(*records[i], order);
-    }
+    eachShownFace(m.m_fillerShade, records, count, &faceOrder,
+                  [&m](const S3DFaceDrawRecord& r, const int* order) { m.shadeFace(r, order); });
 }
 
 void S3DDrawManager::drawFacesShadeAlpha(S3DDrawRoutines& manager, S3DFaceDrawRecord* const* records, int count)
@@ -409,15 +420,8 @@ void S3DDrawManager::drawFacesTexColor(S3DDrawRoutines& manager, S3DFaceDrawReco
 void S3DDrawManager::drawFacesFlat(S3DDrawRoutines& manager, S3DFaceDrawRecord* const* records, int count)
 {
     S3DDrawManager& m = self(manager);
-    const S3DFaceDrawRecord* first = firstOf(records, count);
-    if (first == nullptr)
-        return;
-    m.m_fillerFlat.setMaterial(first->pSubMaterial);
-    for (int i = 0; i < count; ++i) {
-        int order[3];
-        if (records[i] != nullptr && faceOrder(*records[i], order))
-            m.flatFace(*records[i], order);
-    }
+    eachShownFace(m.m_fillerFlat, records, count, &faceOrder,
+                  [&m](const S3DFaceDrawRecord& r, const int* order) { m.flatFace(r, order); });
 }
 
 void S3DDrawManager::drawFacesSoftSelection(S3DDrawRoutines& manager, S3DFaceDrawRecord* const* records,
