@@ -172,7 +172,13 @@ std::string asanOptionsWithoutLeakCheck()
 
 }  // namespace
 
-TEST(PlayerOnXvfb, ScreenHoldsTheFrameAndEscapeEndsTheProgram)
+// Both ways of presenting: the window's surface (what a machine without a
+// hardware renderer takes) and SDL's renderer, forced by PLAYER_PRESENT.
+class PlayerOnXvfb : public ::testing::TestWithParam<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Presentation, PlayerOnXvfb, ::testing::Values("surface", "renderer"));
+
+TEST_P(PlayerOnXvfb, ScreenHoldsTheFrameAndEscapeEndsTheProgram)
 {
     for (const char* program : {"Xvfb", "xdotool", "import"})
         if (!onPath(program))
@@ -201,6 +207,7 @@ TEST(PlayerOnXvfb, ScreenHoldsTheFrameAndEscapeEndsTheProgram)
                              {{"DISPLAY", screen.display()},
                               {"SDL_VIDEODRIVER", "x11"},
                               {"SDL_AUDIODRIVER", "dummy"},
+                              {"PLAYER_PRESENT", GetParam()},
                               {"ASAN_OPTIONS", asanOptionsWithoutLeakCheck()}},
                              dir.path() + "/player.txt"));
 
