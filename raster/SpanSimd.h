@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 // Everything here has internal linkage on purpose: SpanFast256.cpp compiles
@@ -192,6 +193,21 @@ inline void spreadWeight(typename L::V w, typename L::V& lo, typename L::V& hi)
     typename L::V both = L::or_(w, L::template slli32<16>(w));
     lo = L::lanesLow(both);
     hi = L::lanesHigh(both);
+}
+
+// Copies the count (below 2 * Part) words of a run's tail in fixed-size
+// moves, largest first: a copy of variable length becomes a library call,
+// which costs more than the few pixels of a short run.
+template <int Part>
+inline void copyTail(uint32_t* to, const uint32_t* from, unsigned count)
+{
+    if (count & Part) {
+        std::memcpy(to, from, Part * sizeof(uint32_t));
+        to += Part;
+        from += Part;
+    }
+    if constexpr (Part > 1)
+        copyTail<Part / 2>(to, from, count);
 }
 
 // Draws count pixels from where the run stands (u, v, du, dv in the fetch's
@@ -411,19 +427,24 @@ void drawRun(const SpanContext& ctx, const SpanArgs& args, SpanPackedRun& r, int
         // The last few pixels go through a full step on copies, so nothing
         // past the run is read or written. The lanes beyond it fetch texels
         // and palette entries too, whose indices are masked into range.
-        uint32_t pixels[N] = {};
-        uint32_t depths[N] = {};
-        for (int k = 0; k < left; ++k) {
-            pixels[k] = dst[k];
-            if constexpr (Z)
-                depths[k] = zbuf[k];
-        }
-        step(pixels, depths);
-        for (int k = 0; k < left; ++k) {
-            dst[k] = pixels[k];
+        // Depth lanes past the run hold the farthest entry, so they count as
+        // hidden and a tail whose own pixels are all hidden fetches nothing.
+        const unsigned tail = static_cast<unsigned>(left);
+        alignas(sizeof(V)) uint32_t pixels[N];
+        L::store(pixels, L::zero());
+        if constexpr (Z) {
+            alignas(sizeof(V)) uint32_t depths[N];
+            L::store(depths, L::set1(0xFFFFFFFFu));
+            copyTail<N / 2>(pixels, dst, tail);
+            copyTail<N / 2>(depths, zbuf, tail);
+            step(pixels, depths);
             if constexpr (writesDepth)
-                zbuf[k] = depths[k];
+                copyTail<N / 2>(zbuf, depths, tail);
+        } else {
+            copyTail<N / 2>(pixels, dst, tail);
+            step(pixels, nullptr);
         }
+        copyTail<N / 2>(dst, pixels, tail);
     }
     const uint32_t drawn = static_cast<uint32_t>(count);
     r.dst += count;
