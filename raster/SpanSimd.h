@@ -250,8 +250,10 @@ inline void spreadWeight(typename L::V w, typename L::V& lo, typename L::V& hi)
 // own form) and leaves it after them; the texels, palette, colour and the
 // intensity and alpha of the run's first pixel come from the argument block.
 // Tiled coordinates are not carried on: no driver continues a tiled run.
+// Inlined into a whole run's entry, so the run's state stays in registers:
+// built in memory, its fields were read back wider than they were written.
 template <class L, SpanFamily F, SpanCombine C, SpanOperation O, SpanFetch Fe, SpanDepth D, bool Z>
-void drawRun(const SpanContext& ctx, const SpanArgs& args, SpanPackedRun& r, int count)
+[[gnu::always_inline]] inline void drawRun(const SpanContext& ctx, const SpanArgs& args, SpanPackedRun& r, int count)
 {
     using V = typename L::V;
     constexpr int N = L::N;
