@@ -251,7 +251,9 @@ inline void spreadWeight(typename L::V w, typename L::V& lo, typename L::V& hi)
 // intensity and alpha of the run's first pixel come from the argument block.
 // Tiled coordinates are not carried on: no driver continues a tiled run.
 // Inlined into a whole run's entry, so the run's state stays in registers:
-// built in memory, its fields were read back wider than they were written.
+// called out of line, the state went through memory, and the argument
+// block's fields, just written one by one, were read back in wider loads,
+// which stall on every short run.
 template <class L, SpanFamily F, SpanCombine C, SpanOperation O, SpanFetch Fe, SpanDepth D, bool Z>
 [[gnu::always_inline]] inline void drawRun(const SpanContext& ctx, const SpanArgs& args, SpanPackedRun& r, int count)
 {
