@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 // Everything here has internal linkage on purpose: SpanFast256.cpp compiles
@@ -37,6 +39,39 @@ struct Lanes128 {
                               static_cast<int>(x + 3u * step));
     }
     static V add32(V a, V b) { return _mm_add_epi32(a, b); }
+    // The first count (1 to 3) words at p in fixed-size loads, fill in the
+    // lanes past them: nothing beyond the count is read.
+    static V loadTail(const uint32_t* p, unsigned count, uint32_t fill)
+    {
+        V v;
+        if (count & 2u) {
+            v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+            if (count & 1u) {
+                int last;
+                std::memcpy(&last, p + 2, sizeof(last));
+                v = _mm_unpacklo_epi64(v, _mm_cvtsi32_si128(last));
+            }
+        } else {
+            int first;
+            std::memcpy(&first, p, sizeof(first));
+            v = _mm_cvtsi32_si128(first);
+        }
+        const V inRun = _mm_cmpgt_epi32(_mm_set1_epi32(static_cast<int>(count)), _mm_setr_epi32(0, 1, 2, 3));
+        return _mm_or_si128(_mm_and_si128(inRun, v), _mm_andnot_si128(inRun, set1(fill)));
+    }
+    // Stores the first count (1 to 3) lanes of v at p and nothing beyond.
+    static void storeTail(uint32_t* p, V v, unsigned count)
+    {
+        if (count & 2u) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+            p += 2;
+            v = _mm_srli_si128(v, 8);
+        }
+        if (count & 1u) {
+            const int last = _mm_cvtsi128_si32(v);
+            std::memcpy(p, &last, sizeof(last));
+        }
+    }
     static V sub32(V a, V b) { return _mm_sub_epi32(a, b); }
     static V and_(V a, V b) { return _mm_and_si128(a, b); }
     static V or_(V a, V b) { return _mm_or_si128(a, b); }
@@ -97,6 +132,23 @@ struct Lanes256 {
                                                    _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
     }
     static V add32(V a, V b) { return _mm256_add_epi32(a, b); }
+    // The first count (1 to 7) words at p, fill in the lanes past them: the
+    // masked load reads nothing beyond the count.
+    static V tailMask(unsigned count)
+    {
+        return _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(count)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    }
+    static V loadTail(const uint32_t* p, unsigned count, uint32_t fill)
+    {
+        const V inRun = tailMask(count);
+        const V v = _mm256_maskload_epi32(reinterpret_cast<const int*>(p), inRun);
+        return _mm256_or_si256(v, _mm256_andnot_si256(inRun, set1(fill)));
+    }
+    // Stores the first count (1 to 7) lanes of v at p and nothing beyond.
+    static void storeTail(uint32_t* p, V v, unsigned count)
+    {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(p), tailMask(count), v);
+    }
     static V sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
     static V and_(V a, V b) { return _mm256_and_si256(a, b); }
     static V or_(V a, V b) { return _mm256_or_si256(a, b); }
@@ -198,8 +250,12 @@ inline void spreadWeight(typename L::V w, typename L::V& lo, typename L::V& hi)
 // own form) and leaves it after them; the texels, palette, colour and the
 // intensity and alpha of the run's first pixel come from the argument block.
 // Tiled coordinates are not carried on: no driver continues a tiled run.
+// Inlined into a whole run's entry, so the run's state stays in registers:
+// called out of line, the state went through memory, and the argument
+// block's fields, just written one by one, were read back in wider loads,
+// which stall on every short run.
 template <class L, SpanFamily F, SpanCombine C, SpanOperation O, SpanFetch Fe, SpanDepth D, bool Z>
-void drawRun(const SpanContext& ctx, const SpanArgs& args, SpanPackedRun& r, int count)
+[[gnu::always_inline]] inline void drawRun(const SpanContext& ctx, const SpanArgs& args, SpanPackedRun& r, int count)
 {
     using V = typename L::V;
     constexpr int N = L::N;
@@ -280,21 +336,38 @@ void drawRun(const SpanContext& ctx, const SpanArgs& args, SpanPackedRun& r, int
         }
     };
 
-    auto step = [&](uint32_t* d, uint32_t* zp) {
+    // A full step of N pixels, or (full false) the run's last tail pixels,
+    // whose lanes past the run read and write nothing: their depth is the
+    // farthest entry, so they count as hidden and a tail whose own pixels are
+    // all hidden fetches nothing. The lanes beyond the run fetch texels and
+    // palette entries too, whose indices are masked into range.
+    auto loadAt = [](auto full, const uint32_t* p, unsigned tail, uint32_t fill) {
+        if constexpr (decltype(full)::value)
+            return L::load(p);
+        else
+            return L::loadTail(p, tail, fill);
+    };
+    auto storeAt = [](auto full, uint32_t* p, V v, unsigned tail) {
+        if constexpr (decltype(full)::value)
+            L::store(p, v);
+        else
+            L::storeTail(p, v, tail);
+    };
+    auto step = [&](auto full, uint32_t* d, uint32_t* zp, unsigned tail) {
         // Lanes that keep the target: a nearer entry in the z-buffer
         // (unsigned, so both sides are flipped into signed order), and a
         // zero texel under a mask. Hidden steps fetch nothing.
         V keep = L::zero();
         V entries = L::zero();
         if constexpr (Z) {
-            entries = L::load(zp);
+            entries = loadAt(full, zp, tail, 0xFFFFFFFFu);
             keep = L::cmpgt32(L::xor_(entries, bias), L::xor_(zs, bias));
             if (L::allSet(keep)) {
                 advance();
                 return;
             }
         }
-        const V target = L::load(d);
+        const V target = loadAt(full, d, tail, 0u);
         V s = colour;
         if constexpr (readsPalette)
             s = L::gather(args.palette, L::and_(L::template srli32<16>(is), byteMask));
@@ -392,9 +465,9 @@ void drawRun(const SpanContext& ctx, const SpanArgs& args, SpanPackedRun& r, int
             keep = L::or_(keep, L::cmpeq32(t, L::zero()));
         if constexpr (Z || C == SpanCombine::Mask)
             out = L::or_(L::and_(keep, target), L::andnot(keep, out));
-        L::store(d, out);
+        storeAt(full, d, out, tail);
         if constexpr (writesDepth)
-            L::store(zp, L::or_(L::and_(keep, entries), L::andnot(keep, zs)));
+            storeAt(full, zp, L::or_(L::and_(keep, entries), L::andnot(keep, zs)), tail);
         advance();
     };
 
@@ -402,29 +475,13 @@ void drawRun(const SpanContext& ctx, const SpanArgs& args, SpanPackedRun& r, int
     uint32_t* zbuf = r.zbuf;
     int left = count;
     for (; left >= N; left -= N) {
-        step(dst, zbuf);
+        step(std::true_type{}, dst, zbuf, 0u);
         dst += N;
         if constexpr (Z)
             zbuf += N;
     }
-    if (left > 0) {
-        // The last few pixels go through a full step on copies, so nothing
-        // past the run is read or written. The lanes beyond it fetch texels
-        // and palette entries too, whose indices are masked into range.
-        uint32_t pixels[N] = {};
-        uint32_t depths[N] = {};
-        for (int k = 0; k < left; ++k) {
-            pixels[k] = dst[k];
-            if constexpr (Z)
-                depths[k] = zbuf[k];
-        }
-        step(pixels, depths);
-        for (int k = 0; k < left; ++k) {
-            dst[k] = pixels[k];
-            if constexpr (writesDepth)
-                zbuf[k] = depths[k];
-        }
-    }
+    if (left > 0)
+        step(std::false_type{}, dst, zbuf, static_cast<unsigned>(left));
     const uint32_t drawn = static_cast<uint32_t>(count);
     r.dst += count;
     if constexpr (Z)
