@@ -91,6 +91,36 @@ protected:
     // of zero area.
     template <int A, bool DEPTH, class Emit>
     void scanPolygon(const float* v, int n, bool triangle, bool skipFirstColumn, Emit&& emit) const;
+
+    // Scans with A attributes and hands every run to the spans: the depth
+    // twin (z as the last attribute) where there is a z-buffer, the plain
+    // routine otherwise. setRun(args, start, step) fills what the filler's
+    // spans read besides the position, the length and the depth.
+    template <int A, class SetRun>
+    void drawRuns(const float* v, int n, bool triangleWithDepth, bool triangleWithout, bool skipFirstColumn,
+                  SetRun&& setRun)
+    {
+        SpanArgs& a = m_args;
+        if (m_pZBuffer != nullptr) {
+            scanPolygon<A, true>(v, n, triangleWithDepth, skipFirstColumn, [&](const scan::Run<A + 1>& r) {
+                const size_t at = static_cast<size_t>(r.row) * static_cast<size_t>(m_width) + static_cast<size_t>(r.column);
+                a.dst = m_pDest + at;
+                a.zbuf = m_pZBuffer + at;
+                a.count = r.count;
+                setRun(a, r.start, r.step);
+                a.z = r.start[A];
+                a.dz = r.step[A];
+                m_spanZ(m_context, a);
+            });
+        } else {
+            scanPolygon<A, false>(v, n, triangleWithout, skipFirstColumn, [&](const scan::Run<A>& r) {
+                a.dst = m_pDest + static_cast<size_t>(r.row) * static_cast<size_t>(m_width) + static_cast<size_t>(r.column);
+                a.count = r.count;
+                setRun(a, r.start, r.step);
+                m_span(m_context, a);
+            });
+        }
+    }
 };
 
 // Edge-case policy shared by the float-to-fixed conversions: a coordinate must

@@ -8,11 +8,6 @@
 
 namespace {
 
-inline size_t offsetOf(int row, int column, int width)
-{
-    return static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column);
-}
-
 // The masks and shifts must address the image itself: the spans mask every
 // texel index with them and read nothing else to stay inside.
 bool addressesImage(const TextureBinding& t, int width, int height)
@@ -92,41 +87,16 @@ void PolyFillerTexShade::draw(const float* vertices, int n)
 {
     if (!canDraw(n) || m_pPalette == nullptr)
         return;
-    if (m_pZBuffer != nullptr) {
-        SpanArgs& a = m_args;
-        scanPolygon<3, true>(vertices, n, n == 3, false, [&](const scan::Run<4>& r) {
-            size_t at = offsetOf(r.row, r.column, m_width);
-            a.dst = m_pDest + at;
-            a.zbuf = m_pZBuffer + at;
-            a.texels = m_pTexels;
-            a.palette = m_pPalette;
-            a.count = r.count;
-            a.u = static_cast<int32_t>(r.start[0]);
-            a.v = static_cast<int32_t>(r.start[1]);
-            a.i = static_cast<int32_t>(r.start[2]);
-            a.du = r.step[0];
-            a.dv = r.step[1];
-            a.di = r.step[2];
-            a.z = r.start[3];
-            a.dz = r.step[3];
-            m_spanZ(m_context, a);
-        });
-    } else {
-        SpanArgs& a = m_args;
-        scanPolygon<3, false>(vertices, n, n == 3, false, [&](const scan::Run<3>& r) {
-            a.dst = m_pDest + offsetOf(r.row, r.column, m_width);
-            a.texels = m_pTexels;
-            a.palette = m_pPalette;
-            a.count = r.count;
-            a.u = static_cast<int32_t>(r.start[0]);
-            a.v = static_cast<int32_t>(r.start[1]);
-            a.i = static_cast<int32_t>(r.start[2]);
-            a.du = r.step[0];
-            a.dv = r.step[1];
-            a.di = r.step[2];
-            m_span(m_context, a);
-        });
-    }
+    drawRuns<3>(vertices, n, n == 3, n == 3, false, [&](SpanArgs& a, const uint32_t* start, const int32_t* step) {
+        a.texels = m_pTexels;
+        a.palette = m_pPalette;
+        a.u = static_cast<int32_t>(start[0]);
+        a.v = static_cast<int32_t>(start[1]);
+        a.i = static_cast<int32_t>(start[2]);
+        a.du = step[0];
+        a.dv = step[1];
+        a.di = step[2];
+    });
 }
 
 void PolyFillerTexAffine::applyMaterial(const S3DSubMaterial* pMaterial, const MaterialSettings* settings,
@@ -142,35 +112,13 @@ void PolyFillerTexAffine::draw(const float* vertices, int n)
     if (!canDraw(n))
         return;
     // Runs starting at column 0 or before are not drawn by this filler.
-    if (m_pZBuffer != nullptr) {
-        SpanArgs& a = m_args;
-        scanPolygon<2, true>(vertices, n, n == 3, true, [&](const scan::Run<3>& r) {
-            size_t at = offsetOf(r.row, r.column, m_width);
-            a.dst = m_pDest + at;
-            a.zbuf = m_pZBuffer + at;
-            a.texels = m_pTexels;
-            a.count = r.count;
-            a.u = static_cast<int32_t>(r.start[0]);
-            a.v = static_cast<int32_t>(r.start[1]);
-            a.du = r.step[0];
-            a.dv = r.step[1];
-            a.z = r.start[2];
-            a.dz = r.step[2];
-            m_spanZ(m_context, a);
-        });
-    } else {
-        SpanArgs& a = m_args;
-        scanPolygon<2, false>(vertices, n, n == 3, true, [&](const scan::Run<2>& r) {
-            a.dst = m_pDest + offsetOf(r.row, r.column, m_width);
-            a.texels = m_pTexels;
-            a.count = r.count;
-            a.u = static_cast<int32_t>(r.start[0]);
-            a.v = static_cast<int32_t>(r.start[1]);
-            a.du = r.step[0];
-            a.dv = r.step[1];
-            m_span(m_context, a);
-        });
-    }
+    drawRuns<2>(vertices, n, n == 3, n == 3, true, [&](SpanArgs& a, const uint32_t* start, const int32_t* step) {
+        a.texels = m_pTexels;
+        a.u = static_cast<int32_t>(start[0]);
+        a.v = static_cast<int32_t>(start[1]);
+        a.du = step[0];
+        a.dv = step[1];
+    });
 }
 
 void PolyFillerTexColor::applyMaterial(const S3DSubMaterial* pMaterial, const MaterialSettings* settings,
@@ -187,35 +135,12 @@ void PolyFillerTexColor::draw(const float* vertices, int n, int index)
         return;
     m_index = index < 0 ? 0 : (index > 255 ? 255 : index);
     m_colour = m_pPalette[m_index];
-    if (m_pZBuffer != nullptr) {
-        SpanArgs& a = m_args;
-        scanPolygon<2, true>(vertices, n, n == 3, true, [&](const scan::Run<3>& r) {
-            size_t at = offsetOf(r.row, r.column, m_width);
-            a.dst = m_pDest + at;
-            a.zbuf = m_pZBuffer + at;
-            a.texels = m_pTexels;
-            a.colour = m_colour;
-            a.count = r.count;
-            a.u = static_cast<int32_t>(r.start[0]);
-            a.v = static_cast<int32_t>(r.start[1]);
-            a.du = r.step[0];
-            a.dv = r.step[1];
-            a.z = r.start[2];
-            a.dz = r.step[2];
-            m_spanZ(m_context, a);
-        });
-    } else {
-        SpanArgs& a = m_args;
-        scanPolygon<2, false>(vertices, n, n == 3, true, [&](const scan::Run<2>& r) {
-            a.dst = m_pDest + offsetOf(r.row, r.column, m_width);
-            a.texels = m_pTexels;
-            a.colour = m_colour;
-            a.count = r.count;
-            a.u = static_cast<int32_t>(r.start[0]);
-            a.v = static_cast<int32_t>(r.start[1]);
-            a.du = r.step[0];
-            a.dv = r.step[1];
-            m_span(m_context, a);
-        });
-    }
+    drawRuns<2>(vertices, n, n == 3, n == 3, true, [&](SpanArgs& a, const uint32_t* start, const int32_t* step) {
+        a.texels = m_pTexels;
+        a.colour = m_colour;
+        a.u = static_cast<int32_t>(start[0]);
+        a.v = static_cast<int32_t>(start[1]);
+        a.du = step[0];
+        a.dv = step[1];
+    });
 }

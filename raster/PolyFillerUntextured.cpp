@@ -3,17 +3,6 @@
 #include "raster/PolyFillerShade.h"
 #include "raster/PolyFillerShadeAlpha.h"
 
-#include <cstddef>
-
-namespace {
-
-inline size_t offsetOf(int row, int column, int width)
-{
-    return static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column);
-}
-
-}  // namespace
-
 void PolyFillerFlat::applyMaterial(const S3DSubMaterial* pMaterial, const MaterialSettings* settings)
 {
     bindUntextured(FillerKind::Flat, pMaterial, settings);
@@ -25,29 +14,10 @@ void PolyFillerFlat::draw(const float* vertices, int n, int index)
         return;
     m_index = index < 0 ? 0 : (index > 255 ? 255 : index);
     m_colour = m_pPalette[m_index];
-    if (m_pZBuffer != nullptr) {
-        SpanArgs& a = m_args;
-        scanPolygon<0, true>(vertices, n, n == 3, false, [&](const scan::Run<1>& r) {
-            size_t at = offsetOf(r.row, r.column, m_width);
-            a.dst = m_pDest + at;
-            a.zbuf = m_pZBuffer + at;
-            a.count = r.count;
-            a.colour = m_colour;
-            a.z = r.start[0];
-            a.dz = r.step[0];
-            m_spanZ(m_context, a);
-        });
-    } else {
-        // Without depth there is nothing to interpolate: the polygon scan
-        // serves every vertex count.
-        SpanArgs& a = m_args;
-        scanPolygon<0, false>(vertices, n, false, false, [&](const scan::Run<0>& r) {
-            a.dst = m_pDest + offsetOf(r.row, r.column, m_width);
-            a.count = r.count;
-            a.colour = m_colour;
-            m_span(m_context, a);
-        });
-    }
+    // Without depth there is nothing to interpolate: the polygon scan serves
+    // every vertex count.
+    drawRuns<0>(vertices, n, n == 3, false, false,
+                [&](SpanArgs& a, const uint32_t*, const int32_t*) { a.colour = m_colour; });
 }
 
 void PolyFillerShade::applyMaterial(const S3DSubMaterial* pMaterial, const MaterialSettings* settings)
@@ -60,31 +30,11 @@ void PolyFillerShade::draw(const float* vertices, int n)
     if (!canDraw(n) || m_pPalette == nullptr)
         return;
     // Runs starting at column 0 or before are not drawn by this filler.
-    if (m_pZBuffer != nullptr) {
-        SpanArgs& a = m_args;
-        scanPolygon<1, true>(vertices, n, n == 3, true, [&](const scan::Run<2>& r) {
-            size_t at = offsetOf(r.row, r.column, m_width);
-            a.dst = m_pDest + at;
-            a.zbuf = m_pZBuffer + at;
-            a.palette = m_pPalette;
-            a.count = r.count;
-            a.i = static_cast<int32_t>(r.start[0]);
-            a.di = r.step[0];
-            a.z = r.start[1];
-            a.dz = r.step[1];
-            m_spanZ(m_context, a);
-        });
-    } else {
-        SpanArgs& a = m_args;
-        scanPolygon<1, false>(vertices, n, n == 3, true, [&](const scan::Run<1>& r) {
-            a.dst = m_pDest + offsetOf(r.row, r.column, m_width);
-            a.palette = m_pPalette;
-            a.count = r.count;
-            a.i = static_cast<int32_t>(r.start[0]);
-            a.di = r.step[0];
-            m_span(m_context, a);
-        });
-    }
+    drawRuns<1>(vertices, n, n == 3, n == 3, true, [&](SpanArgs& a, const uint32_t* start, const int32_t* step) {
+        a.palette = m_pPalette;
+        a.i = static_cast<int32_t>(start[0]);
+        a.di = step[0];
+    });
 }
 
 void PolyFillerShadeAlpha::applyMaterial(const S3DSubMaterial* pMaterial, const MaterialSettings* settings)
@@ -96,33 +46,11 @@ void PolyFillerShadeAlpha::draw(const float* vertices, int n)
 {
     if (!canDraw(n) || m_pPalette == nullptr)
         return;
-    if (m_pZBuffer != nullptr) {
-        SpanArgs& a = m_args;
-        scanPolygon<2, true>(vertices, n, n == 3, true, [&](const scan::Run<3>& r) {
-            size_t at = offsetOf(r.row, r.column, m_width);
-            a.dst = m_pDest + at;
-            a.zbuf = m_pZBuffer + at;
-            a.palette = m_pPalette;
-            a.count = r.count;
-            a.i = static_cast<int32_t>(r.start[0]);
-            a.di = r.step[0];
-            a.a = static_cast<int32_t>(r.start[1]);
-            a.da = r.step[1];
-            a.z = r.start[2];
-            a.dz = r.step[2];
-            m_spanZ(m_context, a);
-        });
-    } else {
-        SpanArgs& a = m_args;
-        scanPolygon<2, false>(vertices, n, n == 3, true, [&](const scan::Run<2>& r) {
-            a.dst = m_pDest + offsetOf(r.row, r.column, m_width);
-            a.palette = m_pPalette;
-            a.count = r.count;
-            a.i = static_cast<int32_t>(r.start[0]);
-            a.di = r.step[0];
-            a.a = static_cast<int32_t>(r.start[1]);
-            a.da = r.step[1];
-            m_span(m_context, a);
-        });
-    }
+    drawRuns<2>(vertices, n, n == 3, n == 3, true, [&](SpanArgs& a, const uint32_t* start, const int32_t* step) {
+        a.palette = m_pPalette;
+        a.i = static_cast<int32_t>(start[0]);
+        a.di = step[0];
+        a.a = static_cast<int32_t>(start[1]);
+        a.da = step[1];
+    });
 }
