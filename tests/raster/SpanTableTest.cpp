@@ -30,7 +30,7 @@ using enum SpanFetch;
 constexpr bool W = true;   // the depth-tested twin writes depth
 constexpr bool T = false;  // it only tests
 
-// The members of every family as the design's tables list them.
+// The members of every family, by the names the player gives them.
 const Expected kExpected[] = {
     {"spanFlatCopy", Flat, None, Copy, NoTexture, W},
     {"spanFlatHalf", Flat, None, Half, NoTexture, T},

@@ -23,9 +23,9 @@ using namespace recordbytes;
 namespace {
 
 // The palette from its rule, entry by entry: k = opacity x 255 as a float,
-// channel = k spec . c^power + k diff . c + k amb, truncated into 0..255,
+// channel = k specular . c^power + k diffuse . c + k ambient, truncated into 0..255,
 // stored from the top index down.
-std::vector<uint32_t> referencePalette(float opacity, Point3D amb, Point3D diff, Point3D spec, float power,
+std::vector<uint32_t> referencePalette(float opacity, Point3D ambient, Point3D diffuse, Point3D specular, float power,
                                        bool invert)
 {
     std::vector<uint32_t> palette(256);
@@ -34,9 +34,9 @@ std::vector<uint32_t> referencePalette(float opacity, Point3D amb, Point3D diff,
     for (int t = 0; t < 256; ++t) {
         const float c = float(std::cos(t * 0.0061359233));
         const float s = float(std::pow(double(c), double(power)));
-        const uint32_t r = byte((k * spec.x) * s + (k * diff.x) * c + (k * amb.x));
-        const uint32_t g = byte((k * spec.y) * s + (k * diff.y) * c + (k * amb.y));
-        const uint32_t b = byte((k * spec.z) * s + (k * diff.z) * c + (k * amb.z));
+        const uint32_t r = byte((k * specular.x) * s + (k * diffuse.x) * c + (k * ambient.x));
+        const uint32_t g = byte((k * specular.y) * s + (k * diffuse.y) * c + (k * ambient.y));
+        const uint32_t b = byte((k * specular.z) * s + (k * diffuse.z) * c + (k * ambient.z));
         const uint32_t entry = r << 16 | g << 8 | b;
         palette[255 - t] = invert ? 0xFFFFFF - entry : entry;
     }
