@@ -46,12 +46,63 @@ inline int64_t stepOver(int64_t diff, int64_t d, bool oneUnit)
     return (diff * 65536) / d;
 }
 
+// stepOver for one distance and many differences: the distance's division
+// is made once. The quotient comes from the reciprocal in double and is then
+// put right with the exact remainder: the numerators (below 2^48) and the
+// distance are exact in double, and the product is within 2^-5 of the true
+// quotient, so the truncated estimate is off by at most one.
+class StepDivider {
+public:
+    StepDivider(int64_t d, bool oneUnit) : m_d(d), m_oneUnit(oneUnit)
+    {
+        if (oneUnit)
+            m_g = (int64_t(1) << 30) / d;
+        else
+            m_reciprocal = 1.0 / static_cast<double>(d);
+    }
+
+    // stepOver(diff, d, oneUnit) for |diff| below 2^32.
+    int64_t step(int64_t diff) const
+    {
+        if (m_oneUnit)
+            return (diff * m_g) >> 14;
+        const int64_t num = diff * 65536;
+        int64_t q = static_cast<int64_t>(static_cast<double>(num) * m_reciprocal);
+        const int64_t r = num - q * m_d;
+        if (num >= 0) {
+            if (r < 0)
+                --q;
+            else if (r >= m_d)
+                ++q;
+        } else {
+            if (r > 0)
+                ++q;
+            else if (r <= -m_d)
+                --q;
+        }
+        return q;
+    }
+
+private:
+    int64_t m_d;
+    bool m_oneUnit;
+    int64_t m_g = 0;
+    double m_reciprocal = 0.0;
+};
+
 // (distance x step) >> 16 in 128 bits, kept modulo 2^32: pre-steps of any
 // size can neither overflow nor touch anything but the value they correct.
 inline uint32_t prestep(int64_t distance, int64_t step)
 {
     __int128 product = static_cast<__int128>(distance) * step;
     return static_cast<uint32_t>(product >> 16);
+}
+
+// The same for a step that fits 32 bits and a distance within 2^31 (a run's
+// start, however far left it was clamped): the product fits 64 bits.
+inline uint32_t prestep32(int64_t distance, int32_t step)
+{
+    return static_cast<uint32_t>((distance * step) >> 16);
 }
 
 inline int32_t wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
@@ -214,15 +265,16 @@ private:
         r.count = static_cast<int>(last - first);
         int64_t distance = first * 65536 - xl;
         for (int k = 0; k < N; ++k) {
-            int64_t s;
             if constexpr (PER_SPAN) {
+                int64_t s;
                 int32_t diff = static_cast<int32_t>(right.f[k] - left.f[k]);
                 s = stepOver(diff, int64_t(xr) - int64_t(xl), count == 1);
+                r.start[k] = left.f[k] + prestep(distance, s);
+                r.step[k] = wrap32(s);
             } else {
-                s = m_constantSteps[k];
+                r.start[k] = left.f[k] + prestep32(distance, m_constantSteps[k]);
+                r.step[k] = m_constantSteps[k];
             }
-            r.start[k] = left.f[k] + prestep(distance, s);
-            r.step[k] = wrap32(s);
         }
         emit(r);
     }

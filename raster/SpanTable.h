@@ -50,6 +50,9 @@ struct SpanEntry {
     // The portable routines: every fast form's reference.
     SpanFn span;
     SpanFn spanZ;
+    // The same routines over a batch of runs.
+    SpanRunsFn runs;
+    SpanRunsFn runsZ;
 };
 
 std::span<const SpanEntry> spanTable();
@@ -65,3 +68,5 @@ SpanFn findSpan(std::string_view name);
 // fast form computes exactly what the portable one does. Chosen when a
 // filler binds its material, never per pixel.
 SpanFn chosenSpan(const SpanEntry& entry, bool depthTested);
+// The batch form of the same routine, chosen the same way.
+SpanRunsFn chosenRuns(const SpanEntry& entry, bool depthTested);
