@@ -46,50 +46,6 @@ inline int64_t stepOver(int64_t diff, int64_t d, bool oneUnit)
     return (diff * 65536) / d;
 }
 
-// stepOver for one distance and many differences: the distance's division
-// is made once. The quotient comes from the reciprocal in double and is then
-// put right with the exact remainder: the numerators (below 2^48) and the
-// distance are exact in double, and the product is within 2^-5 of the true
-// quotient, so the truncated estimate is off by at most one.
-class StepDivider {
-public:
-    StepDivider(int64_t d, bool oneUnit) : m_d(d), m_oneUnit(oneUnit)
-    {
-        if (oneUnit)
-            m_g = (int64_t(1) << 30) / d;
-        else
-            m_reciprocal = 1.0 / static_cast<double>(d);
-    }
-
-    // stepOver(diff, d, oneUnit) for |diff| below 2^32.
-    int64_t step(int64_t diff) const
-    {
-        if (m_oneUnit)
-            return (diff * m_g) >> 14;
-        const int64_t num = diff * 65536;
-        int64_t q = static_cast<int64_t>(static_cast<double>(num) * m_reciprocal);
-        const int64_t r = num - q * m_d;
-        if (num >= 0) {
-            if (r < 0)
-                --q;
-            else if (r >= m_d)
-                ++q;
-        } else {
-            if (r > 0)
-                ++q;
-            else if (r <= -m_d)
-                --q;
-        }
-        return q;
-    }
-
-private:
-    int64_t m_d;
-    bool m_oneUnit;
-    int64_t m_g = 0;
-    double m_reciprocal = 0.0;
-};
-
 // (distance x step) >> 16 in 128 bits, kept modulo 2^32: pre-steps of any
 // size can neither overflow nor touch anything but the value they correct.
 inline uint32_t prestep(int64_t distance, int64_t step)
