@@ -96,10 +96,10 @@ protected:
     // twin (z as the last attribute) where there is a z-buffer, the plain
     // routine otherwise. setSteps(args, step) fills what the filler's spans
     // read besides the position, the length, the depth and the values at the
-    // first pixel, which setStart(run, start) fills (in an argument block or
-    // a batch's run start). A triangle scanned with its constant steps goes
-    // to the batch form in batches of runs; a polygon's runs, whose steps
-    // differ, go one by one.
+    // first pixel, which setStart(args, start) fills. A triangle scanned with
+    // its constant steps goes to the batch form in batches of runs, whose
+    // start values keep the scan's order (the family's, startOrder); a
+    // polygon's runs, whose steps differ, go one by one.
     template <int A, class SetSteps, class SetStart>
     void drawRuns(const float* v, int n, bool triangleWithDepth, bool triangleWithout, bool skipFirstColumn,
                   SetSteps&& setSteps, SetStart&& setStart)
@@ -141,9 +141,9 @@ protected:
                 s.offset = static_cast<uint32_t>(r.row) * static_cast<uint32_t>(m_width) + static_cast<uint32_t>(r.column);
 
                 s.count = r.count;
-                setStart(s, r.start);
-                if constexpr (DEPTH)
-                    s.z = r.start[A];
+                // The scan's values are in the family's order already.
+                for (int k = 0; k < N; ++k)
+                    s.start[k] = r.start[k];
             });
             if (count > 0)
                 flush();

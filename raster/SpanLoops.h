@@ -302,6 +302,7 @@ void span(const SpanContext& ctx, const SpanArgs& args)
 template <SpanFamily F, SpanCombine C, SpanOperation O, SpanFetch Fe, SpanDepth D, bool Z>
 void spanRuns(const SpanContext& ctx, const SpanArgs& common, const SpanRunStart* runs, int count)
 {
+    constexpr SpanStartOrder order = startOrder(F);
     SpanArgs args = common;
     for (int k = 0; k < count; ++k) {
         const SpanRunStart& s = runs[k];
@@ -309,11 +310,11 @@ void spanRuns(const SpanContext& ctx, const SpanArgs& common, const SpanRunStart
         if constexpr (Z)
             args.zbuf = common.zbuf + s.offset;
         args.count = s.count;
-        args.u = s.u;
-        args.v = s.v;
-        args.i = s.i;
-        args.a = s.a;
-        args.z = s.z;
+        args.u = static_cast<int32_t>(startValue(s.start, order.u));
+        args.v = static_cast<int32_t>(startValue(s.start, order.v));
+        args.i = static_cast<int32_t>(startValue(s.start, order.i));
+        args.a = static_cast<int32_t>(startValue(s.start, order.a));
+        args.z = startValue(s.start, order.z);
         span<F, C, O, Fe, D, Z>(ctx, args);
     }
 }

@@ -593,11 +593,14 @@ void spanRuns(const SpanContext& ctx, const SpanArgs& common, const SpanRunStart
         return;
     const SpanPackedRun steps = packedStart<Fe>(nullptr, nullptr, 0u, common.dz, 0, 0, common.du, common.dv);
     const Drawer<L, F, C, O, Fe, D, Z> drawer(ctx, common, steps.du, steps.dv, steps.dz);
+    constexpr SpanStartOrder order = startOrder(F);
     for (int k = 0; k < count; ++k) {
         const SpanRunStart& s = runs[k];
-        SpanPackedRun r = packedStart<Fe>(common.dst + s.offset, Z ? common.zbuf + s.offset : nullptr, s.z, common.dz,
-                                          s.u, s.v, common.du, common.dv);
-        drawer.run(r, static_cast<uint32_t>(s.i), static_cast<uint32_t>(s.a), s.count);
+        SpanPackedRun r = packedStart<Fe>(
+            common.dst + s.offset, Z ? common.zbuf + s.offset : nullptr, startValue(s.start, order.z), common.dz,
+            static_cast<int32_t>(startValue(s.start, order.u)), static_cast<int32_t>(startValue(s.start, order.v)),
+            common.du, common.dv);
+        drawer.run(r, startValue(s.start, order.i), startValue(s.start, order.a), s.count);
     }
 }
 

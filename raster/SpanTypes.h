@@ -84,15 +84,13 @@ using SpanFn = void (*)(const SpanContext& context, const SpanArgs& args);
 
 // Where one run of a batch starts: its first pixel as an offset from the
 // batch's target (and z-buffer) origin, its length, and the values at that
-// pixel. Everything else (steps, texels, palette, colour) is the batch's.
+// pixel in the order of the family's filler: its attributes as it
+// interpolates them, then z (startOrder in SpanTable.h). Everything else
+// (steps, texels, palette, colour) is the batch's.
 struct SpanRunStart {
     uint32_t offset = 0;
     int count = 0;
-    int32_t u = 0;
-    int32_t v = 0;
-    int32_t i = 0;
-    int32_t a = 0;
-    uint32_t z = 0;
+    uint32_t start[4] = {};
 };
 
 // The runs of one triangle in one call: every run shares the steps, so the

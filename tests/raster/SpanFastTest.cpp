@@ -116,21 +116,47 @@ void compareBatch(const SpanEntry& entry, const std::vector<SpanRunsFn>& forms, 
             common.da = randomIn(-65536, 65536);
         }
         std::vector<SpanRunStart> runs;
+        std::vector<SpanArgs> starts;  // the same values by name
         std::vector<uint32_t> picture = testdata::randomPicture(size_t(width) * rows);
         std::vector<uint32_t> depth(size_t(width) * rows);
         for (int row = 0; row < rows; ++row) {
             SpanArgs own = randomArgs(e, randomIn(1, 80), f);
             const int column = randomIn(0, width - own.count);
+            if (weighted) {
+                own.i = randomIn(88 * 65536, 168 * 65536);
+                own.a = randomIn(88 * 65536, 168 * 65536);
+            }
+            // The family's values in its order (-1: none), written out here.
+            const int order[7][5] = {
+                // u, v, i, a, z
+                {-1, -1, -1, -1, 0},  // Flat
+                {-1, -1, 0, -1, 1},   // Shade
+                {-1, -1, 0, 1, 2},    // ShadeAlpha
+                {0, 1, 2, -1, 3},     // TexShade
+                {-1, -1, -1, -1, -1}, // TexPersp (never batched)
+                {0, 1, -1, -1, 2},    // TexAffine
+                {0, 1, -1, -1, 2},    // TexColor
+            };
+            const int* at = order[static_cast<int>(e.family)];
+            const int32_t values[5] = {own.u, own.v, own.i, own.a, static_cast<int32_t>(own.z)};
             SpanRunStart s;
             s.offset = static_cast<uint32_t>(row * width + column);
             s.count = own.count;
-            s.u = own.u;
-            s.v = own.v;
-            s.i = weighted ? randomIn(88 * 65536, 168 * 65536) : own.i;
-            s.a = weighted ? randomIn(88 * 65536, 168 * 65536) : own.a;
-            s.z = own.z;
+            for (int f = 0; f < 5; ++f)
+                if (at[f] >= 0)
+                    s.start[at[f]] = static_cast<uint32_t>(values[f]);
+            // Fields the family has not carry nothing: the routine run by run
+            // sees them as the batch forms do, as zero.
+            own.u = at[0] >= 0 ? own.u : 0;
+            own.v = at[1] >= 0 ? own.v : 0;
+            own.i = at[2] >= 0 ? own.i : 0;
+            own.a = at[3] >= 0 ? own.a : 0;
+            own.z = at[4] >= 0 ? own.z : 0u;
+            starts.push_back(own);
             if (row % 7 != 3)
                 runs.push_back(s);
+            else
+                starts.pop_back();
             // Depths near the run's own, worked from its start and the
             // shared step.
             own.dz = common.dz;
@@ -140,16 +166,17 @@ void compareBatch(const SpanEntry& entry, const std::vector<SpanRunsFn>& forms, 
 
         std::vector<uint32_t> pixelsRef = picture;
         std::vector<uint32_t> zRef = depth;
-        for (const SpanRunStart& s : runs) {
+        for (size_t k = 0; k < runs.size(); ++k) {
+            const SpanRunStart& s = runs[k];
             SpanArgs a = common;
             a.dst = pixelsRef.data() + s.offset;
             a.zbuf = zRef.data() + s.offset;
             a.count = s.count;
-            a.u = s.u;
-            a.v = s.v;
-            a.i = s.i;
-            a.a = s.a;
-            a.z = s.z;
+            a.u = starts[k].u;
+            a.v = starts[k].v;
+            a.i = starts[k].i;
+            a.a = starts[k].a;
+            a.z = starts[k].z;
             (depthTested ? entry.spanZ : entry.span)(f.ctx, a);
         }
         for (size_t k = 0; k < forms.size(); ++k) {
