@@ -118,7 +118,7 @@ protected:
         const SpanRunsFn runs = DEPTH ? m_runsZ : m_runs;
         if (triangle && n == 3 && runs != nullptr) {
             int count = 0;
-            const int32_t* steps = nullptr;
+            bool stepsKept = false;
             int32_t shared[N > 0 ? N : 1] = {};
             auto flush = [&] {
                 setSteps(a, shared);
@@ -130,8 +130,8 @@ protected:
                 count = 0;
             };
             scanPolygon<A, DEPTH>(v, n, true, skipFirstColumn, [&](const scan::Run<N>& r) {
-                if (steps == nullptr) {
-                    steps = shared;
+                if (!stepsKept) {
+                    stepsKept = true;
                     for (int k = 0; k < N; ++k)
                         shared[k] = r.step[k];
                 }
@@ -139,7 +139,6 @@ protected:
                     flush();
                 SpanRunStart& s = m_batch[count++];
                 s.offset = static_cast<uint32_t>(r.row) * static_cast<uint32_t>(m_width) + static_cast<uint32_t>(r.column);
-
                 s.count = r.count;
                 // The scan's values are in the family's order already.
                 for (int k = 0; k < N; ++k)

@@ -18,9 +18,9 @@ bool addressesImage(const TextureBinding& t, int width, int height)
 }
 
 // The values at a run's first pixel of the fillers that interpolate u and v only.
-const auto startUV = [](auto& r, const uint32_t* start) {
-    r.u = static_cast<int32_t>(start[0]);
-    r.v = static_cast<int32_t>(start[1]);
+const auto startUV = [](SpanArgs& a, const uint32_t* start) {
+    a.u = static_cast<int32_t>(start[0]);
+    a.v = static_cast<int32_t>(start[1]);
 };
 
 }  // namespace
@@ -102,10 +102,10 @@ void PolyFillerTexShade::draw(const float* vertices, int n)
             a.dv = step[1];
             a.di = step[2];
         },
-        [](auto& r, const uint32_t* start) {
-            r.u = static_cast<int32_t>(start[0]);
-            r.v = static_cast<int32_t>(start[1]);
-            r.i = static_cast<int32_t>(start[2]);
+        [](SpanArgs& a, const uint32_t* start) {
+            a.u = static_cast<int32_t>(start[0]);
+            a.v = static_cast<int32_t>(start[1]);
+            a.i = static_cast<int32_t>(start[2]);
         });
 }
 

@@ -18,7 +18,7 @@ void PolyFillerFlat::draw(const float* vertices, int n, int index)
     // every vertex count.
     drawRuns<0>(
         vertices, n, n == 3, false, false, [&](SpanArgs& a, const int32_t*) { a.colour = m_colour; },
-        [](auto&, const uint32_t*) {});
+        [](SpanArgs&, const uint32_t*) {});
 }
 
 void PolyFillerShade::applyMaterial(const S3DSubMaterial* pMaterial, const MaterialSettings* settings)
@@ -37,7 +37,7 @@ void PolyFillerShade::draw(const float* vertices, int n)
             a.palette = m_pPalette;
             a.di = step[0];
         },
-        [](auto& r, const uint32_t* start) { r.i = static_cast<int32_t>(start[0]); });
+        [](SpanArgs& a, const uint32_t* start) { a.i = static_cast<int32_t>(start[0]); });
 }
 
 void PolyFillerShadeAlpha::applyMaterial(const S3DSubMaterial* pMaterial, const MaterialSettings* settings)
@@ -56,8 +56,8 @@ void PolyFillerShadeAlpha::draw(const float* vertices, int n)
             a.di = step[0];
             a.da = step[1];
         },
-        [](auto& r, const uint32_t* start) {
-            r.i = static_cast<int32_t>(start[0]);
-            r.a = static_cast<int32_t>(start[1]);
+        [](SpanArgs& a, const uint32_t* start) {
+            a.i = static_cast<int32_t>(start[0]);
+            a.a = static_cast<int32_t>(start[1]);
         });
 }
