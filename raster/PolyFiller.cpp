@@ -45,6 +45,8 @@ void PolyFiller::setSpans(SpanFn span, SpanFn spanZ, const uint32_t* pPalette)
 {
     m_span = span;
     m_spanZ = spanZ;
+    m_runs = nullptr;
+    m_runsZ = nullptr;
     m_pPalette = pPalette;
     m_ready = (span != nullptr && spanZ != nullptr) ? 1 : 0;
 }
@@ -53,12 +55,16 @@ void PolyFiller::installSpans(const char* name)
 {
     m_span = nullptr;
     m_spanZ = nullptr;
+    m_runs = nullptr;
+    m_runsZ = nullptr;
     // One row of the span table holds the routine and its depth-tested twin;
     // looking it up builds no string, so a binding allocates nothing.
     const SpanEntry* entry = name != nullptr ? findSpanEntry(name) : nullptr;
     if (entry != nullptr && std::string_view(entry->name) == name) {
         m_span = chosenSpan(*entry, false);
         m_spanZ = chosenSpan(*entry, true);
+        m_runs = chosenRuns(*entry, false);
+        m_runsZ = chosenRuns(*entry, true);
     }
     if (m_span == nullptr || m_spanZ == nullptr)
         m_ready = 0;

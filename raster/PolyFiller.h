@@ -94,33 +94,84 @@ protected:
 
     // Scans with A attributes and hands every run to the spans: the depth
     // twin (z as the last attribute) where there is a z-buffer, the plain
-    // routine otherwise. setRun(args, start, step) fills what the filler's
-    // spans read besides the position, the length and the depth.
-    template <int A, class SetRun>
+    // routine otherwise. setSteps(args, step) fills what the filler's spans
+    // read besides the position, the length, the depth and the values at the
+    // first pixel, which setStart(args, start) fills. A triangle scanned with
+    // its constant steps goes to the batch form in batches of runs, whose
+    // start values keep the scan's order (the family's, startOrder); a
+    // polygon's runs, whose steps differ, go one by one.
+    template <int A, class SetSteps, class SetStart>
     void drawRuns(const float* v, int n, bool triangleWithDepth, bool triangleWithout, bool skipFirstColumn,
-                  SetRun&& setRun)
+                  SetSteps&& setSteps, SetStart&& setStart)
     {
+        if (m_pZBuffer != nullptr)
+            drawScan<A, true>(v, n, triangleWithDepth, skipFirstColumn, setSteps, setStart);
+        else
+            drawScan<A, false>(v, n, triangleWithout, skipFirstColumn, setSteps, setStart);
+    }
+
+    template <int A, bool DEPTH, class SetSteps, class SetStart>
+    void drawScan(const float* v, int n, bool triangle, bool skipFirstColumn, SetSteps& setSteps, SetStart& setStart)
+    {
+        constexpr int N = A + (DEPTH ? 1 : 0);
         SpanArgs& a = m_args;
-        if (m_pZBuffer != nullptr) {
-            scanPolygon<A, true>(v, n, triangleWithDepth, skipFirstColumn, [&](const scan::Run<A + 1>& r) {
-                const size_t at = static_cast<size_t>(r.row) * static_cast<size_t>(m_width) + static_cast<size_t>(r.column);
-                a.dst = m_pDest + at;
+        const SpanRunsFn runs = DEPTH ? m_runsZ : m_runs;
+        if (triangle && n == 3 && runs != nullptr) {
+            int count = 0;
+            bool stepsKept = false;
+            int32_t shared[N > 0 ? N : 1] = {};
+            auto flush = [&] {
+                setSteps(a, shared);
+                a.dst = m_pDest;
+                a.zbuf = m_pZBuffer;
+                if constexpr (DEPTH)
+                    a.dz = shared[A];
+                runs(m_context, a, m_batch, count);
+                count = 0;
+            };
+            scanPolygon<A, DEPTH>(v, n, true, skipFirstColumn, [&](const scan::Run<N>& r) {
+                if (!stepsKept) {
+                    stepsKept = true;
+                    for (int k = 0; k < N; ++k)
+                        shared[k] = r.step[k];
+                }
+                if (count == BATCH)
+                    flush();
+                SpanRunStart& s = m_batch[count++];
+                s.offset = static_cast<uint32_t>(r.row) * static_cast<uint32_t>(m_width) + static_cast<uint32_t>(r.column);
+                s.count = r.count;
+                // The scan's values are in the family's order already.
+                for (int k = 0; k < N; ++k)
+                    s.start[k] = r.start[k];
+            });
+            if (count > 0)
+                flush();
+            return;
+        }
+        scanPolygon<A, DEPTH>(v, n, triangle, skipFirstColumn, [&](const scan::Run<N>& r) {
+            const size_t at = static_cast<size_t>(r.row) * static_cast<size_t>(m_width) + static_cast<size_t>(r.column);
+            a.dst = m_pDest + at;
+            a.count = r.count;
+            setSteps(a, r.step);
+            setStart(a, r.start);
+            if constexpr (DEPTH) {
                 a.zbuf = m_pZBuffer + at;
-                a.count = r.count;
-                setRun(a, r.start, r.step);
                 a.z = r.start[A];
                 a.dz = r.step[A];
                 m_spanZ(m_context, a);
-            });
-        } else {
-            scanPolygon<A, false>(v, n, triangleWithout, skipFirstColumn, [&](const scan::Run<A>& r) {
-                a.dst = m_pDest + static_cast<size_t>(r.row) * static_cast<size_t>(m_width) + static_cast<size_t>(r.column);
-                a.count = r.count;
-                setRun(a, r.start, r.step);
+            } else {
                 m_span(m_context, a);
-            });
-        }
+            }
+        });
     }
+
+    // The batch forms of the installed routines; null when the routines were
+    // installed directly, whose runs then go one by one.
+    SpanRunsFn m_runs = nullptr;
+    SpanRunsFn m_runsZ = nullptr;
+    // The runs of a triangle gathered for the batch form.
+    static constexpr int BATCH = 64;
+    SpanRunStart m_batch[BATCH];
 };
 
 // Edge-case policy shared by the float-to-fixed conversions: a coordinate must

@@ -17,6 +17,12 @@ bool addressesImage(const TextureBinding& t, int width, int height)
     return (1 << t.shiftU) == width && (1 << t.shiftV) == height && t.maskU == width - 1 && t.maskV == height - 1;
 }
 
+// The values at a run's first pixel of the fillers that interpolate u and v only.
+const auto startUV = [](SpanArgs& a, const uint32_t* start) {
+    a.u = static_cast<int32_t>(start[0]);
+    a.v = static_cast<int32_t>(start[1]);
+};
+
 }  // namespace
 
 void PolyFillerTextured::bindTexture(const TextureBinding& t)
@@ -87,16 +93,20 @@ void PolyFillerTexShade::draw(const float* vertices, int n)
 {
     if (!canDraw(n) || m_pPalette == nullptr)
         return;
-    drawRuns<3>(vertices, n, n == 3, n == 3, false, [&](SpanArgs& a, const uint32_t* start, const int32_t* step) {
-        a.texels = m_pTexels;
-        a.palette = m_pPalette;
-        a.u = static_cast<int32_t>(start[0]);
-        a.v = static_cast<int32_t>(start[1]);
-        a.i = static_cast<int32_t>(start[2]);
-        a.du = step[0];
-        a.dv = step[1];
-        a.di = step[2];
-    });
+    drawRuns<3>(
+        vertices, n, n == 3, n == 3, false,
+        [&](SpanArgs& a, const int32_t* step) {
+            a.texels = m_pTexels;
+            a.palette = m_pPalette;
+            a.du = step[0];
+            a.dv = step[1];
+            a.di = step[2];
+        },
+        [](SpanArgs& a, const uint32_t* start) {
+            a.u = static_cast<int32_t>(start[0]);
+            a.v = static_cast<int32_t>(start[1]);
+            a.i = static_cast<int32_t>(start[2]);
+        });
 }
 
 void PolyFillerTexAffine::applyMaterial(const S3DSubMaterial* pMaterial, const MaterialSettings* settings,
@@ -112,13 +122,14 @@ void PolyFillerTexAffine::draw(const float* vertices, int n)
     if (!canDraw(n))
         return;
     // Runs starting at column 0 or before are not drawn by this filler.
-    drawRuns<2>(vertices, n, n == 3, n == 3, true, [&](SpanArgs& a, const uint32_t* start, const int32_t* step) {
-        a.texels = m_pTexels;
-        a.u = static_cast<int32_t>(start[0]);
-        a.v = static_cast<int32_t>(start[1]);
-        a.du = step[0];
-        a.dv = step[1];
-    });
+    drawRuns<2>(
+        vertices, n, n == 3, n == 3, true,
+        [&](SpanArgs& a, const int32_t* step) {
+            a.texels = m_pTexels;
+            a.du = step[0];
+            a.dv = step[1];
+        },
+        startUV);
 }
 
 void PolyFillerTexColor::applyMaterial(const S3DSubMaterial* pMaterial, const MaterialSettings* settings,
@@ -135,12 +146,13 @@ void PolyFillerTexColor::draw(const float* vertices, int n, int index)
         return;
     m_index = index < 0 ? 0 : (index > 255 ? 255 : index);
     m_colour = m_pPalette[m_index];
-    drawRuns<2>(vertices, n, n == 3, n == 3, true, [&](SpanArgs& a, const uint32_t* start, const int32_t* step) {
-        a.texels = m_pTexels;
-        a.colour = m_colour;
-        a.u = static_cast<int32_t>(start[0]);
-        a.v = static_cast<int32_t>(start[1]);
-        a.du = step[0];
-        a.dv = step[1];
-    });
+    drawRuns<2>(
+        vertices, n, n == 3, n == 3, true,
+        [&](SpanArgs& a, const int32_t* step) {
+            a.texels = m_pTexels;
+            a.colour = m_colour;
+            a.du = step[0];
+            a.dv = step[1];
+        },
+        startUV);
 }

@@ -16,8 +16,9 @@ void PolyFillerFlat::draw(const float* vertices, int n, int index)
     m_colour = m_pPalette[m_index];
     // Without depth there is nothing to interpolate: the polygon scan serves
     // every vertex count.
-    drawRuns<0>(vertices, n, n == 3, false, false,
-                [&](SpanArgs& a, const uint32_t*, const int32_t*) { a.colour = m_colour; });
+    drawRuns<0>(
+        vertices, n, n == 3, false, false, [&](SpanArgs& a, const int32_t*) { a.colour = m_colour; },
+        [](SpanArgs&, const uint32_t*) {});
 }
 
 void PolyFillerShade::applyMaterial(const S3DSubMaterial* pMaterial, const MaterialSettings* settings)
@@ -30,11 +31,13 @@ void PolyFillerShade::draw(const float* vertices, int n)
     if (!canDraw(n) || m_pPalette == nullptr)
         return;
     // Runs starting at column 0 or before are not drawn by this filler.
-    drawRuns<1>(vertices, n, n == 3, n == 3, true, [&](SpanArgs& a, const uint32_t* start, const int32_t* step) {
-        a.palette = m_pPalette;
-        a.i = static_cast<int32_t>(start[0]);
-        a.di = step[0];
-    });
+    drawRuns<1>(
+        vertices, n, n == 3, n == 3, true,
+        [&](SpanArgs& a, const int32_t* step) {
+            a.palette = m_pPalette;
+            a.di = step[0];
+        },
+        [](SpanArgs& a, const uint32_t* start) { a.i = static_cast<int32_t>(start[0]); });
 }
 
 void PolyFillerShadeAlpha::applyMaterial(const S3DSubMaterial* pMaterial, const MaterialSettings* settings)
@@ -46,11 +49,15 @@ void PolyFillerShadeAlpha::draw(const float* vertices, int n)
 {
     if (!canDraw(n) || m_pPalette == nullptr)
         return;
-    drawRuns<2>(vertices, n, n == 3, n == 3, true, [&](SpanArgs& a, const uint32_t* start, const int32_t* step) {
-        a.palette = m_pPalette;
-        a.i = static_cast<int32_t>(start[0]);
-        a.di = step[0];
-        a.a = static_cast<int32_t>(start[1]);
-        a.da = step[1];
-    });
+    drawRuns<2>(
+        vertices, n, n == 3, n == 3, true,
+        [&](SpanArgs& a, const int32_t* step) {
+            a.palette = m_pPalette;
+            a.di = step[0];
+            a.da = step[1];
+        },
+        [](SpanArgs& a, const uint32_t* start) {
+            a.i = static_cast<int32_t>(start[0]);
+            a.a = static_cast<int32_t>(start[1]);
+        });
 }

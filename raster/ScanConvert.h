@@ -54,6 +54,13 @@ inline uint32_t prestep(int64_t distance, int64_t step)
     return static_cast<uint32_t>(product >> 16);
 }
 
+// The same for a step that fits 32 bits and a distance within 2^31 (a run's
+// start, however far left it was clamped): the product fits 64 bits.
+inline uint32_t prestep32(int64_t distance, int32_t step)
+{
+    return static_cast<uint32_t>((distance * step) >> 16);
+}
+
 inline int32_t wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 
 // One edge of the scan: the segment it is on, the rows left on it, x and K
@@ -214,15 +221,16 @@ private:
         r.count = static_cast<int>(last - first);
         int64_t distance = first * 65536 - xl;
         for (int k = 0; k < N; ++k) {
-            int64_t s;
             if constexpr (PER_SPAN) {
+                int64_t s;
                 int32_t diff = static_cast<int32_t>(right.f[k] - left.f[k]);
                 s = stepOver(diff, int64_t(xr) - int64_t(xl), count == 1);
+                r.start[k] = left.f[k] + prestep(distance, s);
+                r.step[k] = wrap32(s);
             } else {
-                s = m_constantSteps[k];
+                r.start[k] = left.f[k] + prestep32(distance, m_constantSteps[k]);
+                r.step[k] = m_constantSteps[k];
             }
-            r.start[k] = left.f[k] + prestep(distance, s);
-            r.step[k] = wrap32(s);
         }
         emit(r);
     }

@@ -12,6 +12,10 @@
 struct SpanFastForms {
     SpanFn span;
     SpanFn spanZ;
+    // The batch forms; null where the row has none (the perspective rows),
+    // and the portable batch is taken instead.
+    SpanRunsFn runs = nullptr;
+    SpanRunsFn runsZ = nullptr;
 };
 
 // Where a packed loop stands in a run: target and depth addresses, depth,

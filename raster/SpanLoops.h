@@ -298,4 +298,25 @@ void span(const SpanContext& ctx, const SpanArgs& args)
     }
 }
 
+// A batch of runs, each drawn by the routine above from its own argument block.
+template <SpanFamily F, SpanCombine C, SpanOperation O, SpanFetch Fe, SpanDepth D, bool Z>
+void spanRuns(const SpanContext& ctx, const SpanArgs& common, const SpanRunStart* runs, int count)
+{
+    constexpr SpanStartOrder order = startOrder(F);
+    SpanArgs args = common;
+    for (int k = 0; k < count; ++k) {
+        const SpanRunStart& s = runs[k];
+        args.dst = common.dst + s.offset;
+        if constexpr (Z)
+            args.zbuf = common.zbuf + s.offset;
+        args.count = s.count;
+        args.u = static_cast<int32_t>(startValue(s.start, order.u));
+        args.v = static_cast<int32_t>(startValue(s.start, order.v));
+        args.i = static_cast<int32_t>(startValue(s.start, order.i));
+        args.a = static_cast<int32_t>(startValue(s.start, order.a));
+        args.z = startValue(s.start, order.z);
+        span<F, C, O, Fe, D, Z>(ctx, args);
+    }
+}
+
 }  // namespace SpanLoops

@@ -111,6 +111,21 @@ struct Lanes128 {
         const __m128i p3 = _mm_cvtsi32_si128(static_cast<int>(base[k23 >> 32]));
         return _mm_unpacklo_epi64(_mm_unpacklo_epi32(p0, p1), _mm_unpacklo_epi32(p2, p3));
     }
+    // base[k] in first and base[k + 1] in second for every lane's index k:
+    // each pair is one 64-bit load.
+    static void gatherPairs(const uint32_t* base, V index, V& first, V& second)
+    {
+        const uint64_t k01 = static_cast<uint64_t>(_mm_cvtsi128_si64(index));
+        const uint64_t k23 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index)));
+        const __m128i q0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + static_cast<uint32_t>(k01)));
+        const __m128i q1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + (k01 >> 32)));
+        const __m128i q2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + static_cast<uint32_t>(k23)));
+        const __m128i q3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + (k23 >> 32)));
+        const __m128 a = _mm_castsi128_ps(_mm_unpacklo_epi64(q0, q1));
+        const __m128 b = _mm_castsi128_ps(_mm_unpacklo_epi64(q2, q3));
+        first = _mm_castps_si128(_mm_shuffle_ps(a, b, 0x88));
+        second = _mm_castps_si128(_mm_shuffle_ps(a, b, 0xDD));
+    }
 };
 
 #if defined(__AVX2__)
@@ -180,6 +195,19 @@ struct Lanes256 {
     {
         return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);
     }
+    // base[k] in first and base[k + 1] in second for every lane's index k,
+    // as two gathers of 64-bit pairs: lanes 0, 1, 4, 5 in one and 2, 3, 6, 7
+    // in the other, so that the in-lane shuffles put the pixels back in order.
+    static void gatherPairs(const uint32_t* base, V index, V& first, V& second)
+    {
+        const __m128i low = _mm256_castsi256_si128(index);
+        const __m128i high = _mm256_extracti128_si256(index, 1);
+        const long long* pairs = reinterpret_cast<const long long*>(base);
+        const __m256 a = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm_unpacklo_epi64(low, high), 4));
+        const __m256 b = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm_unpackhi_epi64(low, high), 4));
+        first = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88));
+        second = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD));
+    }
 };
 #endif
 
@@ -246,67 +274,48 @@ inline void spreadWeight(typename L::V w, typename L::V& lo, typename L::V& hi)
     hi = L::lanesHigh(both);
 }
 
-// Draws count pixels from where the run stands (u, v, du, dv in the fetch's
-// own form) and leaves it after them; the texels, palette, colour and the
-// intensity and alpha of the run's first pixel come from the argument block.
-// Tiled coordinates are not carried on: no driver continues a tiled run.
-// Inlined into a whole run's entry, so the run's state stays in registers:
-// called out of line, the state went through memory, and the argument
-// block's fields, just written one by one, were read back in wider loads,
-// which stall on every short run.
+// The packed loop of one row of the table. Built from the steps a run (or a
+// whole batch of runs) shares: every value that depends on the steps alone
+// (the lane offsets, the strides, the constants) is made once, and run()
+// draws count pixels from where a run stands (u, v, du, dv in the fetch's own
+// form) and leaves it after them; the texels, palette and colour come from
+// the argument block, the intensity and alpha of the run's first pixel are
+// handed in. Tiled coordinates are not carried on: no driver continues a
+// tiled run.
+// Inlined into a whole run's entry and a batch's loop, so the state stays in
+// registers: called out of line, the state went through memory, and the
+// argument block's fields, just written one by one, were read back in wider
+// loads, which stall on every short run.
 template <class L, SpanFamily F, SpanCombine C, SpanOperation O, SpanFetch Fe, SpanDepth D, bool Z>
-[[gnu::always_inline]] inline void drawRun(const SpanContext& ctx, const SpanArgs& args, SpanPackedRun& r, int count)
-{
+struct Drawer {
     using V = typename L::V;
-    constexpr int N = L::N;
-    constexpr bool textured = F == SpanFamily::TexShade || F == SpanFamily::TexAffine || F == SpanFamily::TexColor
-                              || F == SpanFamily::TexPersp;
-    constexpr bool readsPalette = F == SpanFamily::Shade || F == SpanFamily::ShadeAlpha || F == SpanFamily::TexShade;
-    constexpr bool bilinear = Fe == SpanFetch::Bilinear;
-    constexpr bool writesDepth = Z && D == SpanDepth::Writes;
+    static constexpr int N = L::N;
+    static constexpr bool textured = F == SpanFamily::TexShade || F == SpanFamily::TexAffine
+                                     || F == SpanFamily::TexColor || F == SpanFamily::TexPersp;
+    static constexpr bool readsPalette = F == SpanFamily::Shade || F == SpanFamily::ShadeAlpha
+                                         || F == SpanFamily::TexShade;
+    static constexpr bool bilinear = Fe == SpanFetch::Bilinear;
+    static constexpr bool writesDepth = Z && D == SpanDepth::Writes;
+    static constexpr uint32_t n = static_cast<uint32_t>(N);
 
-    const uint32_t u0 = r.u;
-    const uint32_t v0 = r.v;
-    const uint32_t du = r.du;
-    const uint32_t dv = r.dv;
-    const uint32_t dz = r.dz;
-    const uint32_t di = static_cast<uint32_t>(args.di);
-    const uint32_t da = static_cast<uint32_t>(args.da);
-    constexpr uint32_t n = static_cast<uint32_t>(N);
-
-    V zs = L::ramp(r.z, dz);
-    V is = L::ramp(static_cast<uint32_t>(args.i), di);
-    V as = L::ramp(static_cast<uint32_t>(args.a), da);
-    V us = L::ramp(u0, du);
-    V vs = L::ramp(v0, dv);
-    const V zStep = L::set1(dz * n);
-    const V iStep = L::set1(di * n);
-    const V aStep = L::set1(da * n);
-    V uStep = L::set1(du * n);
-    V vStep = L::set1(dv * n);
+    const SpanContext& ctx;
+    const SpanArgs& args;
+    const uint32_t du;
+    const uint32_t dv;
+    const uint32_t dz;
+    // The steps of lanes 0 to N - 1 from the first, and of N pixels.
+    const V zLanes;
+    const V iLanes;
+    const V aLanes;
+    const V uLanes;
+    const V vLanes;
+    const V zStep;
+    const V iStep;
+    const V aStep;
+    V uStep;
+    V vStep;
     const V tiledMaskU = L::set1(SpanPixel::TILED_MASK_U);
     const V tiledMaskV = L::set1(SpanPixel::TILED_MASK_V);
-    if constexpr (Fe == SpanFetch::Tiled) {
-        // The first N pixels' coordinates stepped one by one as the portable
-        // loop steps them, then N at a time.
-        uint32_t pu = u0;
-        uint32_t pv = v0;
-        const uint32_t su = du;
-        const uint32_t sv = dv;
-        uint32_t lanesU[N];
-        uint32_t lanesV[N];
-        for (int k = 0; k < N; ++k) {
-            lanesU[k] = pu;
-            lanesV[k] = pv;
-            pu = (pu + su) & SpanPixel::TILED_MASK_U;
-            pv = (pv + sv) & SpanPixel::TILED_MASK_V;
-        }
-        us = L::load(lanesU);
-        vs = L::load(lanesV);
-        uStep = L::set1(tiledStrideU(su, n));
-        vStep = L::set1(tiledStrideV(sv, n));
-    }
-
     const V bias = L::set1(0x80000000u);
     const V colour = L::set1(args.colour);
     const V byteMask = L::set1(0xFFu);
@@ -320,202 +329,279 @@ template <class L, SpanFamily F, SpanCombine C, SpanOperation O, SpanFetch Fe, S
     const int shiftU = ctx.shiftU;
     const uint32_t* texels = args.texels;
     const uint32_t* below = textured ? texels + ctx.texWidth : nullptr;
+    const uint32_t* palette = args.palette;
 
-    auto index = [&](V U, V Vc) { return L::add32(L::sll32(L::and_(Vc, maskV), shiftU), L::and_(U, maskU)); };
-
-    auto advance = [&] {
-        zs = L::add32(zs, zStep);
-        is = L::add32(is, iStep);
-        as = L::add32(as, aStep);
+    [[gnu::always_inline]] Drawer(const SpanContext& context, const SpanArgs& block, uint32_t stepU, uint32_t stepV,
+                                  uint32_t stepZ)
+        : ctx(context), args(block), du(stepU), dv(stepV), dz(stepZ), zLanes(L::ramp(0u, stepZ)),
+          iLanes(L::ramp(0u, static_cast<uint32_t>(block.di))), aLanes(L::ramp(0u, static_cast<uint32_t>(block.da))),
+          uLanes(L::ramp(0u, stepU)), vLanes(L::ramp(0u, stepV)), zStep(L::set1(stepZ * n)),
+          iStep(L::set1(static_cast<uint32_t>(block.di) * n)), aStep(L::set1(static_cast<uint32_t>(block.da) * n)),
+          uStep(L::set1(stepU * n)), vStep(L::set1(stepV * n))
+    {
         if constexpr (Fe == SpanFetch::Tiled) {
-            us = L::and_(L::add32(us, uStep), tiledMaskU);
-            vs = L::and_(L::add32(vs, vStep), tiledMaskV);
-        } else {
-            us = L::add32(us, uStep);
-            vs = L::add32(vs, vStep);
+            uStep = L::set1(tiledStrideU(stepU, n));
+            vStep = L::set1(tiledStrideV(stepV, n));
         }
-    };
+    }
 
-    // A full step of N pixels, or (full false) the run's last tail pixels,
-    // whose lanes past the run read and write nothing: their depth is the
-    // farthest entry, so they count as hidden and a tail whose own pixels are
-    // all hidden fetches nothing. The lanes beyond the run fetch texels and
-    // palette entries too, whose indices are masked into range.
-    auto loadAt = [](auto full, const uint32_t* p, unsigned tail, uint32_t fill) {
-        if constexpr (decltype(full)::value)
-            return L::load(p);
-        else
-            return L::loadTail(p, tail, fill);
-    };
-    auto storeAt = [](auto full, uint32_t* p, V v, unsigned tail) {
-        if constexpr (decltype(full)::value)
-            L::store(p, v);
-        else
-            L::storeTail(p, v, tail);
-    };
-    auto step = [&](auto full, uint32_t* d, uint32_t* zp, unsigned tail) {
-        // Lanes that keep the target: a nearer entry in the z-buffer
-        // (unsigned, so both sides are flipped into signed order), and a
-        // zero texel under a mask. Hidden steps fetch nothing.
-        V keep = L::zero();
-        V entries = L::zero();
-        if constexpr (Z) {
-            entries = loadAt(full, zp, tail, 0xFFFFFFFFu);
-            keep = L::cmpgt32(L::xor_(entries, bias), L::xor_(zs, bias));
-            if (L::allSet(keep)) {
-                advance();
-                return;
+    [[gnu::always_inline]] void run(SpanPackedRun& r, uint32_t i0, uint32_t a0, int count) const
+    {
+        const uint32_t u0 = r.u;
+        const uint32_t v0 = r.v;
+        V zs = L::add32(L::set1(r.z), zLanes);
+        V is = L::add32(L::set1(i0), iLanes);
+        V as = L::add32(L::set1(a0), aLanes);
+        V us = L::add32(L::set1(u0), uLanes);
+        V vs = L::add32(L::set1(v0), vLanes);
+        if constexpr (Fe == SpanFetch::Tiled) {
+            // The first N pixels' coordinates stepped one by one as the
+            // portable loop steps them, then N at a time.
+            uint32_t pu = u0;
+            uint32_t pv = v0;
+            uint32_t lanesU[N];
+            uint32_t lanesV[N];
+            for (int k = 0; k < N; ++k) {
+                lanesU[k] = pu;
+                lanesV[k] = pv;
+                pu = (pu + du) & SpanPixel::TILED_MASK_U;
+                pv = (pv + dv) & SpanPixel::TILED_MASK_V;
             }
+            us = L::load(lanesU);
+            vs = L::load(lanesV);
         }
-        const V target = loadAt(full, d, tail, 0u);
-        V s = colour;
-        if constexpr (readsPalette)
-            s = L::gather(args.palette, L::and_(L::template srli32<16>(is), byteMask));
-        V t = L::zero();
-        if constexpr (Fe == SpanFetch::Nearest) {
-            t = L::gather(texels, index(L::template srai32<16>(us), L::template srai32<16>(vs)));
-        } else if constexpr (Fe == SpanFetch::Tiled) {
-            t = L::gather(ctx.pTiled, L::template srli32<16>(L::add32(us, vs)));
-        } else if constexpr (bilinear) {
-            const V k = index(L::template srai32<12>(us), L::template srai32<12>(vs));
-            const V c00 = L::gather(texels, k);
-            const V c01 = L::gather(texels + 1, k);
-            const V c10 = L::gather(below, k);
-            const V c11 = L::gather(below + 1, k);
-            const V fu = L::and_(us, fraction);
-            const V fv = L::and_(vs, fraction);
-            const V gu = L::sub32(one, fu);
-            const V gv = L::sub32(one, fv);
-            // floor(a b / 65536) of numbers up to 4096: the high half of a
-            // 16-bit product, as the portable weights are.
-            V w00lo, w00hi, w01lo, w01hi, w10lo, w10hi, w11lo, w11hi;
-            spreadWeight<L>(L::mulhiU16(gu, gv), w00lo, w00hi);
-            spreadWeight<L>(L::mulhiU16(fu, gv), w01lo, w01hi);
-            spreadWeight<L>(L::mulhiU16(gu, fv), w10lo, w10hi);
-            spreadWeight<L>(L::mulhiU16(fu, fv), w11lo, w11hi);
-            // The weights sum to at most 256, so a channel's sum stays
-            // below 65536 and its high byte is the portable result.
-            V lo = L::add16(L::add16(L::mullo16(L::bytesLow(c00), w00lo), L::mullo16(L::bytesLow(c01), w01lo)),
-                            L::add16(L::mullo16(L::bytesLow(c10), w10lo), L::mullo16(L::bytesLow(c11), w11lo)));
-            V hi = L::add16(L::add16(L::mullo16(L::bytesHigh(c00), w00hi), L::mullo16(L::bytesHigh(c01), w01hi)),
-                            L::add16(L::mullo16(L::bytesHigh(c10), w10hi), L::mullo16(L::bytesHigh(c11), w11hi)));
-            t = L::pack16(L::srli16by8(lo), L::srli16by8(hi));
-        }
+        auto index = [&](V U, V Vc) { return L::add32(L::sll32(L::and_(Vc, maskV), shiftU), L::and_(U, maskU)); };
 
-        // The weight of the Alpha operations: the integer part of the
-        // intensity (Shade) or of the alpha (ShadeAlpha), as a 16-bit number.
-        V wlo = L::zero();
-        V whi = L::zero();
-        V restLo = L::zero();
-        V restHi = L::zero();
-        constexpr bool weighted = O == SpanOperation::BlendAlpha || O == SpanOperation::AddAlpha
-                                  || O == SpanOperation::SubAlpha;
-        if constexpr (weighted) {
-            const V w = L::template srli32<16>(F == SpanFamily::ShadeAlpha ? as : is);
-            spreadWeight<L>(w, wlo, whi);
-            // 255 - w as a 16-bit number.
-            spreadWeight<L>(L::and_(L::sub32(L::set1(255u), w), L::set1(0xFFFFu)), restLo, restHi);
-        }
+        auto advance = [&] {
+            zs = L::add32(zs, zStep);
+            is = L::add32(is, iStep);
+            as = L::add32(as, aStep);
+            if constexpr (Fe == SpanFetch::Tiled) {
+                us = L::and_(L::add32(us, uStep), tiledMaskU);
+                vs = L::and_(L::add32(vs, vStep), tiledMaskV);
+            } else {
+                us = L::add32(us, uStep);
+                vs = L::add32(vs, vStep);
+            }
+        };
 
-        const V inverse = L::set1(0xFFFFFFFFu);
-        V out;
-        if constexpr (C == SpanCombine::AlphaMapReversed) {
-            // 255 keeps the target, 0 gives the shade.
-            out = L::add32(scaleByMap<L>(target, t), scaleByMap<L>(s, L::xor_(t, inverse)));
-        } else if constexpr (C == SpanCombine::AlphaMap && O == SpanOperation::Normal) {
-            out = L::add32(scaleByMap<L>(s, t), scaleByMap<L>(target, L::xor_(t, inverse)));
-        } else {
-            V c;
-            if constexpr (C == SpanCombine::Minus)
-                c = L::subsU8(t, s);
-            else if constexpr (C == SpanCombine::Plus)
-                c = L::addsU8(t, s);
-            else if constexpr (C == SpanCombine::RevMinus)
-                c = L::subsU8(s, t);
-            else if constexpr (C == SpanCombine::Mask)
-                c = s;
-            else if constexpr (C == SpanCombine::AlphaMap)
-                c = scaleByMap<L>(s, t);
+        // A full step of N pixels, or (full false) the run's last tail pixels,
+        // whose lanes past the run read and write nothing: their depth is the
+        // farthest entry, so they count as hidden and a tail whose own pixels are
+        // all hidden fetches nothing. The lanes beyond the run fetch texels and
+        // palette entries too, whose indices are masked into range.
+        auto loadAt = [](auto full, const uint32_t* p, unsigned tail, uint32_t fill) {
+            if constexpr (decltype(full)::value)
+                return L::load(p);
             else
-                c = textured ? t : s;
-
-            if constexpr (O == SpanOperation::Copy)
-                out = c;
-            else if constexpr (O == SpanOperation::Half)  // (d & s) + ((d ^ s) >> 1): no byte carries
-                out = L::add32(L::and_(target, c), L::and_(L::template srli32<1>(L::xor_(target, c)), low7));
-            else if constexpr (O == SpanOperation::Blend)  // sums to at most 254 per byte
-                out = L::add32(scale<L>(c, opacity), scale<L>(target, rest));
-            else if constexpr (O == SpanOperation::Add)
-                out = L::addsU8(target, c);
-            else if constexpr (O == SpanOperation::Sub)
-                out = L::subsU8(target, c);
-            else if constexpr (O == SpanOperation::AddOpacity)
-                out = L::addsU8(target, scale<L>(c, opacity));
-            else if constexpr (O == SpanOperation::SubOpacity)
-                out = L::subsU8(target, scale<L>(c, opacity));
-            else if constexpr (O == SpanOperation::BlendAlpha)  // bytes add with wrap-around beyond 255
-                out = L::add8(scaleSpread<L>(c, wlo, whi), scaleSpread<L>(target, restLo, restHi));
-            else if constexpr (O == SpanOperation::AddAlpha)
-                out = L::addsU8(target, scaleSpread<L>(c, wlo, whi));
+                return L::loadTail(p, tail, fill);
+        };
+        auto storeAt = [](auto full, uint32_t* p, V v, unsigned tail) {
+            if constexpr (decltype(full)::value)
+                L::store(p, v);
             else
-                out = L::subsU8(target, scaleSpread<L>(c, wlo, whi));
+                L::storeTail(p, v, tail);
+        };
+        auto step = [&](auto full, uint32_t* d, uint32_t* zp, unsigned tail) {
+            // Lanes that keep the target: a nearer entry in the z-buffer
+            // (unsigned, so both sides are flipped into signed order), and a
+            // zero texel under a mask. Hidden steps fetch nothing.
+            V keep = L::zero();
+            V entries = L::zero();
+            if constexpr (Z) {
+                entries = loadAt(full, zp, tail, 0xFFFFFFFFu);
+                keep = L::cmpgt32(L::xor_(entries, bias), L::xor_(zs, bias));
+                if (L::allSet(keep)) {
+                    advance();
+                    return;
+                }
+            }
+            const V target = loadAt(full, d, tail, 0u);
+            V s = colour;
+            if constexpr (readsPalette)
+                s = L::gather(palette, L::and_(L::template srli32<16>(is), byteMask));
+            V t = L::zero();
+            if constexpr (Fe == SpanFetch::Nearest) {
+                t = L::gather(texels, index(L::template srai32<16>(us), L::template srai32<16>(vs)));
+            } else if constexpr (Fe == SpanFetch::Tiled) {
+                t = L::gather(ctx.pTiled, L::template srli32<16>(L::add32(us, vs)));
+            } else if constexpr (bilinear) {
+                const V k = index(L::template srai32<12>(us), L::template srai32<12>(vs));
+                V c00, c01, c10, c11;
+                L::gatherPairs(texels, k, c00, c01);
+                L::gatherPairs(below, k, c10, c11);
+                const V fu = L::and_(us, fraction);
+                const V fv = L::and_(vs, fraction);
+                const V gu = L::sub32(one, fu);
+                const V gv = L::sub32(one, fv);
+                // floor(a b / 65536) of numbers up to 4096: the high half of a
+                // 16-bit product, as the portable weights are.
+                V w00lo, w00hi, w01lo, w01hi, w10lo, w10hi, w11lo, w11hi;
+                spreadWeight<L>(L::mulhiU16(gu, gv), w00lo, w00hi);
+                spreadWeight<L>(L::mulhiU16(fu, gv), w01lo, w01hi);
+                spreadWeight<L>(L::mulhiU16(gu, fv), w10lo, w10hi);
+                spreadWeight<L>(L::mulhiU16(fu, fv), w11lo, w11hi);
+                // The weights sum to at most 256, so a channel's sum stays
+                // below 65536 and its high byte is the portable result.
+                V lo = L::add16(L::add16(L::mullo16(L::bytesLow(c00), w00lo), L::mullo16(L::bytesLow(c01), w01lo)),
+                                L::add16(L::mullo16(L::bytesLow(c10), w10lo), L::mullo16(L::bytesLow(c11), w11lo)));
+                V hi = L::add16(L::add16(L::mullo16(L::bytesHigh(c00), w00hi), L::mullo16(L::bytesHigh(c01), w01hi)),
+                                L::add16(L::mullo16(L::bytesHigh(c10), w10hi), L::mullo16(L::bytesHigh(c11), w11hi)));
+                t = L::pack16(L::srli16by8(lo), L::srli16by8(hi));
+            }
+
+            // The weight of the Alpha operations: the integer part of the
+            // intensity (Shade) or of the alpha (ShadeAlpha), as a 16-bit number.
+            V wlo = L::zero();
+            V whi = L::zero();
+            V restLo = L::zero();
+            V restHi = L::zero();
+            constexpr bool weighted = O == SpanOperation::BlendAlpha || O == SpanOperation::AddAlpha
+                                      || O == SpanOperation::SubAlpha;
+            if constexpr (weighted) {
+                const V w = L::template srli32<16>(F == SpanFamily::ShadeAlpha ? as : is);
+                spreadWeight<L>(w, wlo, whi);
+                // 255 - w as a 16-bit number.
+                spreadWeight<L>(L::and_(L::sub32(L::set1(255u), w), L::set1(0xFFFFu)), restLo, restHi);
+            }
+
+            const V inverse = L::set1(0xFFFFFFFFu);
+            V out;
+            if constexpr (C == SpanCombine::AlphaMapReversed) {
+                // 255 keeps the target, 0 gives the shade.
+                out = L::add32(scaleByMap<L>(target, t), scaleByMap<L>(s, L::xor_(t, inverse)));
+            } else if constexpr (C == SpanCombine::AlphaMap && O == SpanOperation::Normal) {
+                out = L::add32(scaleByMap<L>(s, t), scaleByMap<L>(target, L::xor_(t, inverse)));
+            } else {
+                V c;
+                if constexpr (C == SpanCombine::Minus)
+                    c = L::subsU8(t, s);
+                else if constexpr (C == SpanCombine::Plus)
+                    c = L::addsU8(t, s);
+                else if constexpr (C == SpanCombine::RevMinus)
+                    c = L::subsU8(s, t);
+                else if constexpr (C == SpanCombine::Mask)
+                    c = s;
+                else if constexpr (C == SpanCombine::AlphaMap)
+                    c = scaleByMap<L>(s, t);
+                else
+                    c = textured ? t : s;
+
+                if constexpr (O == SpanOperation::Copy)
+                    out = c;
+                else if constexpr (O == SpanOperation::Half)  // (d & s) + ((d ^ s) >> 1): no byte carries
+                    out = L::add32(L::and_(target, c), L::and_(L::template srli32<1>(L::xor_(target, c)), low7));
+                else if constexpr (O == SpanOperation::Blend)  // sums to at most 254 per byte
+                    out = L::add32(scale<L>(c, opacity), scale<L>(target, rest));
+                else if constexpr (O == SpanOperation::Add)
+                    out = L::addsU8(target, c);
+                else if constexpr (O == SpanOperation::Sub)
+                    out = L::subsU8(target, c);
+                else if constexpr (O == SpanOperation::AddOpacity)
+                    out = L::addsU8(target, scale<L>(c, opacity));
+                else if constexpr (O == SpanOperation::SubOpacity)
+                    out = L::subsU8(target, scale<L>(c, opacity));
+                else if constexpr (O == SpanOperation::BlendAlpha)  // bytes add with wrap-around beyond 255
+                    out = L::add8(scaleSpread<L>(c, wlo, whi), scaleSpread<L>(target, restLo, restHi));
+                else if constexpr (O == SpanOperation::AddAlpha)
+                    out = L::addsU8(target, scaleSpread<L>(c, wlo, whi));
+                else
+                    out = L::subsU8(target, scaleSpread<L>(c, wlo, whi));
+            }
+
+            if constexpr (C == SpanCombine::Mask)
+                keep = L::or_(keep, L::cmpeq32(t, L::zero()));
+            if constexpr (Z || C == SpanCombine::Mask)
+                out = L::or_(L::and_(keep, target), L::andnot(keep, out));
+            storeAt(full, d, out, tail);
+            if constexpr (writesDepth)
+                storeAt(full, zp, L::or_(L::and_(keep, entries), L::andnot(keep, zs)), tail);
+            advance();
+        };
+
+        uint32_t* dst = r.dst;
+        uint32_t* zbuf = r.zbuf;
+        int left = count;
+        for (; left >= N; left -= N) {
+            step(std::true_type{}, dst, zbuf, 0u);
+            dst += N;
+            if constexpr (Z)
+                zbuf += N;
         }
-
-        if constexpr (C == SpanCombine::Mask)
-            keep = L::or_(keep, L::cmpeq32(t, L::zero()));
-        if constexpr (Z || C == SpanCombine::Mask)
-            out = L::or_(L::and_(keep, target), L::andnot(keep, out));
-        storeAt(full, d, out, tail);
-        if constexpr (writesDepth)
-            storeAt(full, zp, L::or_(L::and_(keep, entries), L::andnot(keep, zs)), tail);
-        advance();
-    };
-
-    uint32_t* dst = r.dst;
-    uint32_t* zbuf = r.zbuf;
-    int left = count;
-    for (; left >= N; left -= N) {
-        step(std::true_type{}, dst, zbuf, 0u);
-        dst += N;
+        if (left > 0)
+            step(std::false_type{}, dst, zbuf, static_cast<unsigned>(left));
+        const uint32_t drawn = static_cast<uint32_t>(count);
+        r.dst += count;
         if constexpr (Z)
-            zbuf += N;
+            r.zbuf += count;
+        r.z += drawn * dz;
+        if constexpr (Fe != SpanFetch::Tiled) {
+            r.u += drawn * du;
+            r.v += drawn * dv;
+        }
     }
-    if (left > 0)
-        step(std::false_type{}, dst, zbuf, static_cast<unsigned>(left));
-    const uint32_t drawn = static_cast<uint32_t>(count);
-    r.dst += count;
-    if constexpr (Z)
-        r.zbuf += count;
-    r.z += drawn * dz;
-    if constexpr (Fe != SpanFetch::Tiled) {
-        r.u += drawn * du;
-        r.v += drawn * dv;
+};
+
+// One run drawn from where it stands; the perspective driver's block form.
+template <class L, SpanFamily F, SpanCombine C, SpanOperation O, SpanFetch Fe, SpanDepth D, bool Z>
+void drawRun(const SpanContext& ctx, const SpanArgs& args, SpanPackedRun& r, int count)
+{
+    Drawer<L, F, C, O, Fe, D, Z>(ctx, args, r.du, r.dv, r.dz)
+        .run(r, static_cast<uint32_t>(args.i), static_cast<uint32_t>(args.a), count);
+}
+
+// A run's start in the form the row's fetch steps it.
+template <SpanFetch Fe>
+[[gnu::always_inline]] inline SpanPackedRun packedStart(uint32_t* dst, uint32_t* zbuf, uint32_t z, int32_t dz, int32_t u,
+                                                        int32_t v, int32_t du, int32_t dv)
+{
+    SpanPackedRun r{dst, zbuf, z, static_cast<uint32_t>(dz), 0, 0, 0, 0};
+    if constexpr (Fe == SpanFetch::Bilinear) {
+        // 20.12: the four lowest bits of start and step dropped.
+        r.u = static_cast<uint32_t>(u >> 4);
+        r.v = static_cast<uint32_t>(v >> 4);
+        r.du = static_cast<uint32_t>(du >> 4);
+        r.dv = static_cast<uint32_t>(dv >> 4);
+    } else if constexpr (Fe == SpanFetch::Tiled) {
+        r.u = SpanPixel::packTiledU(u);
+        r.v = SpanPixel::packTiledV(v);
+        r.du = SpanPixel::packTiledStepU(du);
+        r.dv = SpanPixel::packTiledStepV(dv);
+    } else {
+        r.u = static_cast<uint32_t>(u);
+        r.v = static_cast<uint32_t>(v);
+        r.du = static_cast<uint32_t>(du);
+        r.dv = static_cast<uint32_t>(dv);
     }
+    return r;
 }
 
 // A whole run of a row that has no perspective driver.
 template <class L, SpanFamily F, SpanCombine C, SpanOperation O, SpanFetch Fe, SpanDepth D, bool Z>
 void span(const SpanContext& ctx, const SpanArgs& args)
 {
-    SpanPackedRun r{args.dst, args.zbuf, args.z, static_cast<uint32_t>(args.dz), 0, 0, 0, 0};
-    if constexpr (Fe == SpanFetch::Bilinear) {
-        // 20.12: the four lowest bits of start and step dropped.
-        r.u = static_cast<uint32_t>(args.u >> 4);
-        r.v = static_cast<uint32_t>(args.v >> 4);
-        r.du = static_cast<uint32_t>(args.du >> 4);
-        r.dv = static_cast<uint32_t>(args.dv >> 4);
-    } else if constexpr (Fe == SpanFetch::Tiled) {
-        r.u = SpanPixel::packTiledU(args.u);
-        r.v = SpanPixel::packTiledV(args.v);
-        r.du = SpanPixel::packTiledStepU(args.du);
-        r.dv = SpanPixel::packTiledStepV(args.dv);
-    } else {
-        r.u = static_cast<uint32_t>(args.u);
-        r.v = static_cast<uint32_t>(args.v);
-        r.du = static_cast<uint32_t>(args.du);
-        r.dv = static_cast<uint32_t>(args.dv);
+    SpanPackedRun r = packedStart<Fe>(args.dst, args.zbuf, args.z, args.dz, args.u, args.v, args.du, args.dv);
+    Drawer<L, F, C, O, Fe, D, Z>(ctx, args, r.du, r.dv, r.dz)
+        .run(r, static_cast<uint32_t>(args.i), static_cast<uint32_t>(args.a), args.count);
+}
+
+// A batch of runs sharing their steps: one set-up for all of them.
+template <class L, SpanFamily F, SpanCombine C, SpanOperation O, SpanFetch Fe, SpanDepth D, bool Z>
+void spanRuns(const SpanContext& ctx, const SpanArgs& common, const SpanRunStart* runs, int count)
+{
+    if (count <= 0)
+        return;
+    const SpanPackedRun steps = packedStart<Fe>(nullptr, nullptr, 0u, common.dz, 0, 0, common.du, common.dv);
+    const Drawer<L, F, C, O, Fe, D, Z> drawer(ctx, common, steps.du, steps.dv, steps.dz);
+    constexpr SpanStartOrder order = startOrder(F);
+    for (int k = 0; k < count; ++k) {
+        const SpanRunStart& s = runs[k];
+        SpanPackedRun r = packedStart<Fe>(
+            common.dst + s.offset, Z ? common.zbuf + s.offset : nullptr, startValue(s.start, order.z), common.dz,
+            static_cast<int32_t>(startValue(s.start, order.u)), static_cast<int32_t>(startValue(s.start, order.v)),
+            common.du, common.dv);
+        drawer.run(r, startValue(s.start, order.i), startValue(s.start, order.a), s.count);
     }
-    drawRun<L, F, C, O, Fe, D, Z>(ctx, args, r, args.count);
 }
 
 template <class L, size_t K>
@@ -524,9 +610,11 @@ constexpr SpanFastForms fastRow()
     constexpr SpanRow R = SpanRows::ROWS[K];
     if constexpr (hasFastForm(R))
         return {&span<L, R.family, R.combine, R.operation, R.fetch, R.depth, false>,
-                &span<L, R.family, R.combine, R.operation, R.fetch, R.depth, true>};
+                &span<L, R.family, R.combine, R.operation, R.fetch, R.depth, true>,
+                &spanRuns<L, R.family, R.combine, R.operation, R.fetch, R.depth, false>,
+                &spanRuns<L, R.family, R.combine, R.operation, R.fetch, R.depth, true>};
     else
-        return {nullptr, nullptr};
+        return {nullptr, nullptr, nullptr, nullptr};
 }
 
 // A plain array, whose use calls no member function of a library template.

@@ -28,7 +28,9 @@ constexpr SpanEntry row()
             R.fetch,
             R.depth,
             &SpanLoops::span<R.family, R.combine, R.operation, R.fetch, R.depth, false>,
-            &SpanLoops::span<R.family, R.combine, R.operation, R.fetch, R.depth, true>};
+            &SpanLoops::span<R.family, R.combine, R.operation, R.fetch, R.depth, true>,
+            &SpanLoops::spanRuns<R.family, R.combine, R.operation, R.fetch, R.depth, false>,
+            &SpanLoops::spanRuns<R.family, R.combine, R.operation, R.fetch, R.depth, true>};
 }
 
 template <size_t... K>
@@ -63,9 +65,12 @@ SpanFn findSpan(std::string_view name)
     return chosenSpan(*entry, name != entry->name);
 }
 
-SpanFn chosenSpan(const SpanEntry& entry, bool depthTested)
+namespace {
+
+// The fast forms of a row, widest first, or none for an entry not of the table.
+template <class Pick>
+auto chosenForm(const SpanEntry& entry, Pick pick, decltype(pick(SpanFastForms{})) portable)
 {
-    SpanFn portable = depthTested ? entry.spanZ : entry.span;
     std::less<const SpanEntry*> before;
     if (before(&entry, kSpans.data()) || !before(&entry, kSpans.data() + kSpans.size()))
         return portable;
@@ -73,10 +78,26 @@ SpanFn chosenSpan(const SpanEntry& entry, bool depthTested)
     const std::span<const SpanFastForms> none;
     for (std::span<const SpanFastForms> forms : {Simd::wideRegisters() ? spanFast256() : none, spanFast128()}) {
         if (index < forms.size()) {
-            SpanFn fast = depthTested ? forms[index].spanZ : forms[index].span;
+            auto fast = pick(forms[index]);
             if (fast != nullptr)
                 return fast;
         }
     }
     return portable;
+}
+
+}  // namespace
+
+SpanFn chosenSpan(const SpanEntry& entry, bool depthTested)
+{
+    return chosenForm(
+        entry, [depthTested](const SpanFastForms& f) { return depthTested ? f.spanZ : f.span; },
+        depthTested ? entry.spanZ : entry.span);
+}
+
+SpanRunsFn chosenRuns(const SpanEntry& entry, bool depthTested)
+{
+    return chosenForm(
+        entry, [depthTested](const SpanFastForms& f) { return depthTested ? f.runsZ : f.runs; },
+        depthTested ? entry.runsZ : entry.runs);
 }

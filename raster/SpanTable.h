@@ -36,6 +36,43 @@ enum class SpanOperation {
 
 enum class SpanFetch { NoTexture, Nearest, Bilinear, Tiled };
 
+// Where a batch run's start values (SpanRunStart) keep u, v, i, a and z for
+// each family; -1 where the family has none. The fillers interpolate their
+// attributes in this order and z after them.
+struct SpanStartOrder {
+    int u;
+    int v;
+    int i;
+    int a;
+    int z;
+};
+
+constexpr SpanStartOrder startOrder(SpanFamily family)
+{
+    switch (family) {
+    case SpanFamily::Flat:
+        return {-1, -1, -1, -1, 0};
+    case SpanFamily::Shade:
+        return {-1, -1, 0, -1, 1};
+    case SpanFamily::ShadeAlpha:
+        return {-1, -1, 0, 1, 2};
+    case SpanFamily::TexShade:
+        return {0, 1, 2, -1, 3};
+    case SpanFamily::TexAffine:
+    case SpanFamily::TexColor:
+        return {0, 1, -1, -1, 2};
+    case SpanFamily::TexPersp:
+        break;
+    }
+    return {-1, -1, -1, -1, -1};
+}
+
+// A start value of a batch run, or 0 where the family has none.
+constexpr uint32_t startValue(const uint32_t* start, int index)
+{
+    return index >= 0 ? start[index] : 0u;
+}
+
 // What the depth-tested twin does besides testing.
 enum class SpanDepth { Tests, Writes };
 
@@ -50,6 +87,9 @@ struct SpanEntry {
     // The portable routines: every fast form's reference.
     SpanFn span;
     SpanFn spanZ;
+    // The same routines over a batch of runs.
+    SpanRunsFn runs;
+    SpanRunsFn runsZ;
 };
 
 std::span<const SpanEntry> spanTable();
@@ -65,3 +105,5 @@ SpanFn findSpan(std::string_view name);
 // fast form computes exactly what the portable one does. Chosen when a
 // filler binds its material, never per pixel.
 SpanFn chosenSpan(const SpanEntry& entry, bool depthTested);
+// The batch form of the same routine, chosen the same way.
+SpanRunsFn chosenRuns(const SpanEntry& entry, bool depthTested);

@@ -81,3 +81,22 @@ struct SpanArgs {
 // zbuf for the depth-tested forms) valid for count words, texels/palette/
 // pTiled bound as its family needs.
 using SpanFn = void (*)(const SpanContext& context, const SpanArgs& args);
+
+// Where one run of a batch starts: its first pixel as an offset from the
+// batch's target (and z-buffer) origin, its length, and the values at that
+// pixel in the order of the family's filler: its attributes as it
+// interpolates them, then z (startOrder in SpanTable.h). Everything else
+// (steps, texels, palette, colour) is the batch's.
+struct SpanRunStart {
+    uint32_t offset = 0;
+    int count = 0;
+    uint32_t start[4] = {};
+};
+
+// The runs of one triangle in one call: every run shares the steps, so the
+// set-up of a run is done once for all of them. common holds the origins in
+// dst and zbuf and the shared fields; each run is drawn exactly as the span
+// routine of the same row draws it from an argument block with that run's
+// fields. Not for the perspective family, whose runs are handed over one by
+// one.
+using SpanRunsFn = void (*)(const SpanContext& context, const SpanArgs& common, const SpanRunStart* runs, int count);

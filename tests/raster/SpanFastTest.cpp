@@ -1,8 +1,8 @@
 // The packed span forms against their portable routines: every form this
 // processor can run (the 128-bit ones always, the 256-bit ones where it has
 // them), every run length from 1 to 600, with and without depth test, on
-// seeded random runs; and the choice of form follows the switch that keeps
-// to the 128-bit forms.
+// seeded random runs; the batch forms against the routines run by run; and
+// the choice of form follows the switch that keeps to the 128-bit forms.
 #include "raster/SpanFast.h"
 #include "raster/SpanTable.h"
 
@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -92,6 +93,128 @@ TEST(SpanFast, EveryFastFormMatchesItsPortableRoutineOnEveryLength)
     }
 }
 
+// A batch of runs on the rows of a small target, one run a row at a random
+// place and length, all with the same steps and each with its own values at
+// its first pixel: every batch form (the portable one and the packed ones)
+// must leave the target and depth exactly as the portable routine run by run.
+void compareBatch(const SpanEntry& entry, const std::vector<SpanRunsFn>& forms, bool depthTested)
+{
+    const spanref::Expected e = expectedOf(entry);
+    Fixture f;
+    constexpr int width = 96;
+    constexpr int rows = 40;
+    for (int round = 0; round < 12; ++round) {
+        f.randomise();
+        SpanArgs common = randomArgs(e, 1 + round * 5, f);
+        // The weights of the Alpha operations stay within the palette's
+        // range over a whole run of up to 80 pixels: a step of at most one a
+        // pixel from a start between 88 and 168.
+        const bool weighted = e.operation == SpanOperation::BlendAlpha || e.operation == SpanOperation::AddAlpha
+                              || e.operation == SpanOperation::SubAlpha;
+        if (weighted) {
+            common.di = randomIn(-65536, 65536);
+            common.da = randomIn(-65536, 65536);
+        }
+        std::vector<SpanRunStart> runs;
+        std::vector<SpanArgs> starts;  // the same values by name
+        std::vector<uint32_t> picture = testdata::randomPicture(size_t(width) * rows);
+        std::vector<uint32_t> depth(size_t(width) * rows);
+        for (int row = 0; row < rows; ++row) {
+            SpanArgs own = randomArgs(e, randomIn(1, 80), f);
+            const int column = randomIn(0, width - own.count);
+            if (weighted) {
+                own.i = randomIn(88 * 65536, 168 * 65536);
+                own.a = randomIn(88 * 65536, 168 * 65536);
+            }
+            // The family's values in its order (-1: none), written out here.
+            const int order[7][5] = {
+                // u, v, i, a, z
+                {-1, -1, -1, -1, 0},  // Flat
+                {-1, -1, 0, -1, 1},   // Shade
+                {-1, -1, 0, 1, 2},    // ShadeAlpha
+                {0, 1, 2, -1, 3},     // TexShade
+                {-1, -1, -1, -1, -1}, // TexPersp (never batched)
+                {0, 1, -1, -1, 2},    // TexAffine
+                {0, 1, -1, -1, 2},    // TexColor
+            };
+            const int* at = order[static_cast<int>(e.family)];
+            const int32_t values[5] = {own.u, own.v, own.i, own.a, static_cast<int32_t>(own.z)};
+            SpanRunStart s;
+            s.offset = static_cast<uint32_t>(row * width + column);
+            s.count = own.count;
+            for (int f = 0; f < 5; ++f)
+                if (at[f] >= 0)
+                    s.start[at[f]] = static_cast<uint32_t>(values[f]);
+            // Fields the family has not carry nothing: the routine run by run
+            // sees them as the batch forms do, as zero.
+            own.u = at[0] >= 0 ? own.u : 0;
+            own.v = at[1] >= 0 ? own.v : 0;
+            own.i = at[2] >= 0 ? own.i : 0;
+            own.a = at[3] >= 0 ? own.a : 0;
+            own.z = at[4] >= 0 ? own.z : 0u;
+            starts.push_back(own);
+            if (row % 7 != 3)
+                runs.push_back(s);
+            else
+                starts.pop_back();
+            // Depths near the run's own, worked from its start and the
+            // shared step.
+            own.dz = common.dz;
+            const std::vector<uint32_t> around = depthsAround(own, e, size_t(column), size_t(width));
+            std::copy(around.begin(), around.end(), depth.begin() + row * width);
+        }
+
+        std::vector<uint32_t> pixelsRef = picture;
+        std::vector<uint32_t> zRef = depth;
+        for (size_t k = 0; k < runs.size(); ++k) {
+            const SpanRunStart& s = runs[k];
+            SpanArgs a = common;
+            a.dst = pixelsRef.data() + s.offset;
+            a.zbuf = zRef.data() + s.offset;
+            a.count = s.count;
+            a.u = starts[k].u;
+            a.v = starts[k].v;
+            a.i = starts[k].i;
+            a.a = starts[k].a;
+            a.z = starts[k].z;
+            (depthTested ? entry.spanZ : entry.span)(f.ctx, a);
+        }
+        for (size_t k = 0; k < forms.size(); ++k) {
+            std::vector<uint32_t> pixels = picture;
+            std::vector<uint32_t> z = depth;
+            SpanArgs a = common;
+            a.dst = pixels.data();
+            a.zbuf = z.data();
+            forms[k](f.ctx, a, runs.data(), static_cast<int>(runs.size()));
+            ASSERT_EQ(pixels, pixelsRef) << "form " << k << " round " << round << (depthTested ? " Z" : "");
+            ASSERT_EQ(z, zRef) << "form " << k << " round " << round << (depthTested ? " Z" : "");
+        }
+    }
+}
+
+TEST(SpanFast, EveryBatchFormDrawsItsRunsAsTheRoutineDoesOneByOne)
+{
+    Random::seed(64);
+    const std::span<const SpanEntry> table = spanTable();
+    const std::vector<Width> widths = widthsToCheck();
+    for (size_t k = 0; k < table.size(); ++k) {
+        if (table[k].family == SpanFamily::TexPersp)
+            continue;
+        SCOPED_TRACE(table[k].name);
+        for (bool z : {false, true}) {
+            std::vector<SpanRunsFn> forms = {z ? table[k].runsZ : table[k].runs};
+            for (const Width& w : widths) {
+                SpanRunsFn fast = z ? w.forms[k].runsZ : w.forms[k].runs;
+                if (fast != nullptr)
+                    forms.push_back(fast);
+            }
+            compareBatch(table[k], forms, z);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+}
+
 // The routines of a Gouraud and a bilinear-textured Gouraud scene, and the
 // flat ones, have a packed form at both widths; so has every other row that
 // draws, every fetch and every depth mode among them.
@@ -156,6 +279,10 @@ TEST(SpanFast, ChosenFormFollowsTheSwitch)
                 SpanFn f256 = k < spanFast256().size() ? (z ? spanFast256()[k].spanZ : spanFast256()[k].span) : nullptr;
                 SpanFn want = wide && f256 ? f256 : (f128 ? f128 : portable);
                 EXPECT_EQ(chosenSpan(table[k], z), want);
+                SpanRunsFn runs128 = k < spanFast128().size() ? (z ? spanFast128()[k].runsZ : spanFast128()[k].runs) : nullptr;
+                SpanRunsFn runs256 = k < spanFast256().size() ? (z ? spanFast256()[k].runsZ : spanFast256()[k].runs) : nullptr;
+                SpanRunsFn wantRuns = wide && runs256 ? runs256 : (runs128 ? runs128 : (z ? table[k].runsZ : table[k].runs));
+                EXPECT_EQ(chosenRuns(table[k], z), wantRuns);
             }
         }
         if (narrow) {
