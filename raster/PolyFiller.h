@@ -11,6 +11,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 class CImage32;
 class S3DSubMaterial;
 class ZBuffer;
@@ -214,6 +218,52 @@ struct TriangleGradients {
     }
 };
 
+// One vertex (x, y, 1/z, then A attributes) into 16.16: false, converting
+// nothing further, for a coordinate out of range or a NaN. Two values at a
+// time in the SSE2 registers where every value of the pair is within the
+// int32 range, with the rounding of the scalar conversion; FixedPoint::fix16
+// otherwise.
+template <int A>
+inline bool toFixed(const float* p, int32_t& x, int32_t& y, uint32_t* f)
+{
+#if defined(__SSE2__)
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    if ((_mm_movemask_ps(_mm_cmplt_ps(_mm_and_ps(xy, absMask), _mm_set1_ps(scan::MAX_COORDINATE))) & 3) != 3)
+        return false;
+    const __m128d scale = _mm_set1_pd(65536.0);
+    // Coordinates within MAX_COORDINATE are far inside the int32 range.
+    const __m128i xyFixed = _mm_cvtpd_epi32(_mm_mul_pd(_mm_cvtps_pd(xy), scale));
+    x = _mm_cvtsi128_si32(xyFixed);
+    y = _mm_cvtsi128_si32(_mm_srli_si128(xyFixed, 4));
+    int j = 0;
+    for (; j + 1 < A; j += 2) {
+        const __m128 pair = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 3 + j)));
+        const __m128d scaled = _mm_mul_pd(_mm_cvtps_pd(pair), scale);
+        const __m128d magnitude = _mm_and_pd(scaled, _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll)));
+        if (_mm_movemask_pd(_mm_cmplt_pd(magnitude, _mm_set1_pd(2147483647.0))) == 3) {
+            const __m128i fixedPair = _mm_cvtpd_epi32(scaled);
+            f[j] = static_cast<uint32_t>(_mm_cvtsi128_si32(fixedPair));
+            f[j + 1] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(fixedPair, 4)));
+        } else {
+            f[j] = static_cast<uint32_t>(FixedPoint::fix16(p[3 + j]));
+            f[j + 1] = static_cast<uint32_t>(FixedPoint::fix16(p[4 + j]));
+        }
+    }
+    for (; j < A; ++j)
+        f[j] = static_cast<uint32_t>(FixedPoint::fix16(p[3 + j]));
+    return true;
+#else
+    if (!coordinateInRange(p[0]) || !coordinateInRange(p[1]))
+        return false;
+    x = FixedPoint::fix16(p[0]);
+    y = FixedPoint::fix16(p[1]);
+    for (int j = 0; j < A; ++j)
+        f[j] = static_cast<uint32_t>(FixedPoint::fix16(p[3 + j]));
+    return true;
+#endif
+}
+
 template <int A, bool DEPTH, class Emit>
 void PolyFiller::scanPolygon(const float* v, int n, bool triangle, bool skipFirstColumn, Emit&& emit) const
 {
@@ -224,12 +274,8 @@ void PolyFiller::scanPolygon(const float* v, int n, bool triangle, bool skipFirs
     scan::FixedVertex<N> fixed[scan::MAX_VERTICES];
     for (int k = 0; k < n; ++k) {
         const float* p = v + k * STRIDE;
-        if (!coordinateInRange(p[0]) || !coordinateInRange(p[1]))
+        if (!toFixed<A>(p, fixed[k].x, fixed[k].y, fixed[k].f))
             return;
-        fixed[k].x = FixedPoint::fix16(p[0]);
-        fixed[k].y = FixedPoint::fix16(p[1]);
-        for (int j = 0; j < A; ++j)
-            fixed[k].f[j] = static_cast<uint32_t>(FixedPoint::fix16(p[3 + j]));
         if constexpr (DEPTH)
             fixed[k].f[A] = FixedPoint::fix032(p[2]);
     }
