@@ -20,7 +20,8 @@
 // it for AVX2, and an out-of-line copy shared between the two files could
 // otherwise be picked by the linker for a processor without AVX2. For the
 // same reason the only inline functions of other headers called here are
-// SpanPixel.h's scalar packing of the tiled coordinates, which set up a run.
+// SpanPixel.h's scalar packing of the tiled coordinates, which set up a run;
+// SpanTable.h's startOrder is only evaluated while compiling.
 namespace {
 namespace SpanSimd {
 
@@ -585,6 +586,13 @@ void span(const SpanContext& ctx, const SpanArgs& args)
         .run(r, static_cast<uint32_t>(args.i), static_cast<uint32_t>(args.a), args.count);
 }
 
+// A batch run's start value at index, 0 where the family has none
+// (SpanTable.h's startValue, kept here with internal linkage).
+[[gnu::always_inline]] inline uint32_t startAt(const uint32_t* start, int index)
+{
+    return index >= 0 ? start[index] : 0u;
+}
+
 // A batch of runs sharing their steps: one set-up for all of them.
 template <class L, SpanFamily F, SpanCombine C, SpanOperation O, SpanFetch Fe, SpanDepth D, bool Z>
 void spanRuns(const SpanContext& ctx, const SpanArgs& common, const SpanRunStart* runs, int count)
@@ -597,10 +605,10 @@ void spanRuns(const SpanContext& ctx, const SpanArgs& common, const SpanRunStart
     for (int k = 0; k < count; ++k) {
         const SpanRunStart& s = runs[k];
         SpanPackedRun r = packedStart<Fe>(
-            common.dst + s.offset, Z ? common.zbuf + s.offset : nullptr, startValue(s.start, order.z), common.dz,
-            static_cast<int32_t>(startValue(s.start, order.u)), static_cast<int32_t>(startValue(s.start, order.v)),
+            common.dst + s.offset, Z ? common.zbuf + s.offset : nullptr, startAt(s.start, order.z), common.dz,
+            static_cast<int32_t>(startAt(s.start, order.u)), static_cast<int32_t>(startAt(s.start, order.v)),
             common.du, common.dv);
-        drawer.run(r, startValue(s.start, order.i), startValue(s.start, order.a), s.count);
+        drawer.run(r, startAt(s.start, order.i), startAt(s.start, order.a), s.count);
     }
 }
 
