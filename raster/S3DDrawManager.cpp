@@ -290,17 +290,16 @@ const S3DFaceDrawRecord* firstOf(S3DFaceDrawRecord* const* records, int count)
     return records != nullptr && count > 0 ? records[0] : nullptr;
 }
 
-// A batch whose faces need nothing but their corner order: the filler binds
-// the first record's sub-material once, then every face that shows (the
-// order test says which, and in what order) is drawn.
-template <class Filler, class DrawFace>
-void eachShownFace(Filler& filler, S3DFaceDrawRecord* const* records, int count,
-                   bool (*faceOrder)(const S3DFaceDrawRecord&, int*), DrawFace drawFace)
+}  // namespace
+
+template <class Filler, class Bind>
+void S3DDrawManager::eachShownFace(Filler& filler, S3DFaceDrawRecord* const* records, int count, Bind bind)
 {
     const S3DFaceDrawRecord* first = firstOf(records, count);
     if (first == nullptr)
         return;
     filler.setMaterial(first->pSubMaterial);
+    auto drawFace = bind(*first);
     for (int i = 0; i < count; ++i) {
         int order[3];
         if (records[i] != nullptr && faceOrder(*records[i], order))
@@ -308,91 +307,73 @@ void eachShownFace(Filler& filler, S3DFaceDrawRecord* const* records, int count,
     }
 }
 
-}  // namespace
-
 void S3DDrawManager::drawFacesShade(S3DDrawRoutines& manager, S3DFaceDrawRecord* const* records, int count)
 {
     S3DDrawManager& m = self(manager);
-    eachShownFace(m.m_fillerShade, records, count, &faceOrder,
-                  [&m](const S3DFaceDrawRecord& r, const int* order) { m.shadeFace(r, order); });
+    eachShownFace(m.m_fillerShade, records, count, [&m](const S3DFaceDrawRecord&) {
+        return [&m](const S3DFaceDrawRecord& r, const int* order) { m.shadeFace(r, order); };
+    });
 }
 
 void S3DDrawManager::drawFacesShadeAlpha(S3DDrawRoutines& manager, S3DFaceDrawRecord* const* records, int count)
 {
     S3DDrawManager& m = self(manager);
-    const S3DFaceDrawRecord* first = firstOf(records, count);
-    if (first == nullptr)
-        return;
-    m.m_fillerShadeAlpha.setMaterial(first->pSubMaterial);
-    const S3DChannelRef* ref = first->pSubMaterial != nullptr ? first->pSubMaterial->m_poly.m_pVertexOpacity : nullptr;
-    const bool invert = ref != nullptr && ref->m_bInvert != 0;
-    float* store = m.m_vShadeAlpha;
-    for (int i = 0; i < count; ++i) {
-        const S3DFaceDrawRecord* r = records[i];
-        int order[3];
-        if (r == nullptr || !faceOrder(*r, order))
-            continue;
-        for (int k = 0; k < 3; ++k) {
-            float* p = store + k * 5;
-            p[3] = lightOf(*r, order[k]) * 255.0f;
-            const float a = opacityOf(*r, order[k]) * 255.0f;
-            p[4] = invert ? 255.0f - a : a;
-        }
-        int n = placeVertices<5>(*r, order, store,
-                                 [&m](float* v, int c) { return m.m_clipShadeAlpha.clipProject5(v, c); });
-        if (n > 0)
-            m.m_fillerShadeAlpha.draw(store, n);
-    }
+    eachShownFace(m.m_fillerShadeAlpha, records, count, [&m](const S3DFaceDrawRecord& first) {
+        const S3DChannelRef* ref =
+            first.pSubMaterial != nullptr ? first.pSubMaterial->m_poly.m_pVertexOpacity : nullptr;
+        const bool invert = ref != nullptr && ref->m_bInvert != 0;
+        return [&m, invert](const S3DFaceDrawRecord& r, const int* order) {
+            float* store = m.m_vShadeAlpha;
+            for (int k = 0; k < 3; ++k) {
+                float* p = store + k * 5;
+                p[3] = lightOf(r, order[k]) * 255.0f;
+                const float a = opacityOf(r, order[k]) * 255.0f;
+                p[4] = invert ? 255.0f - a : a;
+            }
+            int n = placeVertices<5>(r, order, store,
+                                     [&m](float* v, int c) { return m.m_clipShadeAlpha.clipProject5(v, c); });
+            if (n > 0)
+                m.m_fillerShadeAlpha.draw(store, n);
+        };
+    });
 }
 
 void S3DDrawManager::drawFacesTexShade(S3DDrawRoutines& manager, S3DFaceDrawRecord* const* records, int count)
 {
     S3DDrawManager& m = self(manager);
-    const S3DFaceDrawRecord* first = firstOf(records, count);
-    if (first == nullptr)
-        return;
-    m.m_fillerTexShade.setMaterial(first->pSubMaterial);
-    const MapSettings map = readMap(*first);
-    float* store = m.m_vTexShade;
-    for (int i = 0; i < count; ++i) {
-        const S3DFaceDrawRecord* r = records[i];
-        int order[3];
-        if (r == nullptr || !faceOrder(*r, order))
-            continue;
-        for (int k = 0; k < 3; ++k) {
-            float* p = store + k * 6;
-            textureCoordinates(map, *r, order[k], p + 3);
-            p[5] = lightOf(*r, order[k]) * 255.0f;
-        }
-        int n = placeVertices<6>(*r, order, store,
-                                 [&m](float* v, int c) { return m.m_clipTexShade.clipProject6(v, c); });
-        if (n > 0)
-            m.m_fillerTexShade.draw(store, n);
-    }
+    eachShownFace(m.m_fillerTexShade, records, count, [&m](const S3DFaceDrawRecord& first) {
+        const MapSettings map = readMap(first);
+        return [&m, map](const S3DFaceDrawRecord& r, const int* order) {
+            float* store = m.m_vTexShade;
+            for (int k = 0; k < 3; ++k) {
+                float* p = store + k * 6;
+                textureCoordinates(map, r, order[k], p + 3);
+                p[5] = lightOf(r, order[k]) * 255.0f;
+            }
+            int n = placeVertices<6>(r, order, store,
+                                     [&m](float* v, int c) { return m.m_clipTexShade.clipProject6(v, c); });
+            if (n > 0)
+                m.m_fillerTexShade.draw(store, n);
+        };
+    });
 }
 
 // The three fillers of the texture store differ only in their draw call.
 template <class Filler, class Draw>
 void S3DDrawManager::texturedBatch(Filler& filler, S3DFaceDrawRecord* const* records, int count, Draw draw)
 {
-    const S3DFaceDrawRecord* first = firstOf(records, count);
-    if (first == nullptr)
-        return;
-    filler.setMaterial(first->pSubMaterial);
-    const MapSettings map = readMap(*first);
-    float* store = m_vTexture;
-    for (int i = 0; i < count; ++i) {
-        const S3DFaceDrawRecord* r = records[i];
-        int order[3];
-        if (r == nullptr || !faceOrder(*r, order))
-            continue;
-        for (int k = 0; k < 3; ++k)
-            textureCoordinates(map, *r, order[k], store + k * 5 + 3);
-        int n = placeVertices<5>(*r, order, store,
-                                 [this](float* v, int c) { return m_clipTexture.clipProject5(v, c); });
-        if (n > 0)
-            draw(*r, store, n);
-    }
+    eachShownFace(filler, records, count, [this, &draw](const S3DFaceDrawRecord& first) {
+        const MapSettings map = readMap(first);
+        return [this, &draw, map](const S3DFaceDrawRecord& r, const int* order) {
+            float* store = m_vTexture;
+            for (int k = 0; k < 3; ++k)
+                textureCoordinates(map, r, order[k], store + k * 5 + 3);
+            int n = placeVertices<5>(r, order, store,
+                                     [this](float* v, int c) { return m_clipTexture.clipProject5(v, c); });
+            if (n > 0)
+                draw(r, store, n);
+        };
+    });
 }
 
 void S3DDrawManager::drawFacesTexAffine(S3DDrawRoutines& manager, S3DFaceDrawRecord* const* records, int count)
@@ -420,8 +401,9 @@ void S3DDrawManager::drawFacesTexColor(S3DDrawRoutines& manager, S3DFaceDrawReco
 void S3DDrawManager::drawFacesFlat(S3DDrawRoutines& manager, S3DFaceDrawRecord* const* records, int count)
 {
     S3DDrawManager& m = self(manager);
-    eachShownFace(m.m_fillerFlat, records, count, &faceOrder,
-                  [&m](const S3DFaceDrawRecord& r, const int* order) { m.flatFace(r, order); });
+    eachShownFace(m.m_fillerFlat, records, count, [&m](const S3DFaceDrawRecord&) {
+        return [&m](const S3DFaceDrawRecord& r, const int* order) { m.flatFace(r, order); };
+    });
 }
 
 void S3DDrawManager::drawFacesSoftSelection(S3DDrawRoutines& manager, S3DFaceDrawRecord* const* records,

@@ -120,6 +120,11 @@ private:
     static int placeVertices(const S3DFaceDrawRecord& record, const int order[3], float* store, Clipper&& clipper,
                              bool alwaysClip = false);
 
+    // A batch: the filler binds the first record's sub-material once,
+    // bind(first) gives what draws one face (drawFace(record, order)), and
+    // every face that shows is drawn, its corners in faceOrder's order.
+    template <class Filler, class Bind>
+    static void eachShownFace(Filler& filler, S3DFaceDrawRecord* const* records, int count, Bind bind);
     template <class Filler, class Draw>
     void texturedBatch(Filler& filler, S3DFaceDrawRecord* const* records, int count, Draw draw);
     void shadeFace(const S3DFaceDrawRecord& record, const int order[3]);
