@@ -22,18 +22,6 @@ std::string textOf(const StringC& word)
     return word.getName() ? word.getName() : "NULL";
 }
 
-enum ModifierType {
-    TYPE_BEND = 3,
-    TYPE_STRETCH = 4,
-    TYPE_NOISE = 5,
-    TYPE_WAVE = 6,
-    TYPE_TWIST = 7,
-    TYPE_TAPE = 8,
-    TYPE_SKEW = 9,
-    TYPE_SPHERY = 10,
-    TYPE_MELT = 11,
-};
-
 struct FieldName {
     const char* word;
     int index;
@@ -191,15 +179,15 @@ void KECXControllerK3XParamModifierGizmo::setRotZ() { setRotation(2); }
         bindModifier(record, scene, value, type, what);                                          \
     }
 
-KECX_MODIFIER_BIND(KECXControllerK3XParamModifierTape, TYPE_TAPE, "modifierTape")
-KECX_MODIFIER_BIND(KECXControllerK3XParamModifierSphery, TYPE_SPHERY, "modifierSphery")
-KECX_MODIFIER_BIND(KECXControllerK3XParamModifierStretch, TYPE_STRETCH, "modifierStretch")
-KECX_MODIFIER_BIND(KECXControllerK3XParamModifierWave, TYPE_WAVE, "modifierWave")
-KECX_MODIFIER_BIND(KECXControllerK3XParamModifierTwist, TYPE_TWIST, "modifierTwist")
-KECX_MODIFIER_BIND(KECXControllerK3XParamModifierSkew, TYPE_SKEW, "modifierSkew")
-KECX_MODIFIER_BIND(KECXControllerK3XParamModifierNoise, TYPE_NOISE, "modifierNoise")
-KECX_MODIFIER_BIND(KECXControllerK3XParamModifierMelt, TYPE_MELT, "modifierMelt")
-KECX_MODIFIER_BIND(KECXControllerK3XParamModifierBend, TYPE_BEND, "modifierBend")
+KECX_MODIFIER_BIND(KECXControllerK3XParamModifierTape, S3DModifier::TYPE_TAPE, "modifierTape")
+KECX_MODIFIER_BIND(KECXControllerK3XParamModifierSphery, S3DModifier::TYPE_SPHERY, "modifierSphery")
+KECX_MODIFIER_BIND(KECXControllerK3XParamModifierStretch, S3DModifier::TYPE_STRETCH, "modifierStretch")
+KECX_MODIFIER_BIND(KECXControllerK3XParamModifierWave, S3DModifier::TYPE_WAVE, "modifierWave")
+KECX_MODIFIER_BIND(KECXControllerK3XParamModifierTwist, S3DModifier::TYPE_TWIST, "modifierTwist")
+KECX_MODIFIER_BIND(KECXControllerK3XParamModifierSkew, S3DModifier::TYPE_SKEW, "modifierSkew")
+KECX_MODIFIER_BIND(KECXControllerK3XParamModifierNoise, S3DModifier::TYPE_NOISE, "modifierNoise")
+KECX_MODIFIER_BIND(KECXControllerK3XParamModifierMelt, S3DModifier::TYPE_MELT, "modifierMelt")
+KECX_MODIFIER_BIND(KECXControllerK3XParamModifierBend, S3DModifier::TYPE_BEND, "modifierBend")
 
 #undef KECX_MODIFIER_BIND
 

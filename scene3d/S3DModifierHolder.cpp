@@ -274,6 +274,21 @@ S3DVertexChannel* S3DModifierHolder::findComputedChannel(const StringC& name)
     return nullptr;
 }
 
+S3DVertexChannel* S3DModifierHolder::findNamedChannel(
+    StringC name, std::initializer_list<std::pair<const char*, S3DVertexChannel*>> own)
+{
+    name.setCaseFlag(0);
+    if (name.isNull() || name == "NULL")
+        return nullptr;
+    for (const auto& [channelName, channel] : own)
+        if (name == channelName && channel->hasValues())
+            return channel;
+    if (S3DVertexChannel* channel = findComputedChannel(name))
+        return channel;
+    warning(("Can t find valid vertex channel: " + std::string(name.getName())).c_str());
+    return nullptr;
+}
+
 int S3DModifierHolder::resolveModifierRef(const StringC& reference) const
 {
     if (m_nbModifier <= 0) {

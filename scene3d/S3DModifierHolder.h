@@ -13,6 +13,8 @@
 #include "scene3d/S3DVertexChannel.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 
 class ChunkFileReader;
 class ChunkFileWriterManager;
@@ -76,6 +78,12 @@ protected:
     // The distance and light channels by name (already without case); a
     // channel counts only when it holds values.
     S3DVertexChannel* findComputedChannel(const StringC& name);
+    // What the owners' findChannel shares: no channel for no name or "NULL"
+    // (in any case); else the first of the owner's own channels (name,
+    // channel) whose name matches and which holds values, then the computed
+    // ones; else a warning and none.
+    S3DVertexChannel* findNamedChannel(StringC name,
+                                       std::initializer_list<std::pair<const char*, S3DVertexChannel*>> own);
     // "%d" of the reference, a negative value as 0, modulo the modifier
     // count; -1 with a warning when there are no modifiers.
     int resolveModifierRef(const StringC& reference) const;

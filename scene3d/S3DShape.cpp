@@ -100,17 +100,7 @@ void S3DShape::draw(S3DDrawRoutines& drawManager, CImage32* screen)
 
 S3DVertexChannel* S3DShape::findChannel(StringC name)
 {
-    name.setCaseFlag(0);
-    if (name.isNull() || name == "NULL")
-        return nullptr;
-    if (name == "lightning" && m_lighting.hasValues())
-        return &m_lighting;
-    if (name == "softSelection" && m_softSelection.hasValues())
-        return &m_softSelection;
-    if (S3DVertexChannel* channel = findComputedChannel(name))
-        return channel;
-    warning(("Can t find valid vertex channel: " + std::string(name.getName())).c_str());
-    return nullptr;
+    return findNamedChannel(name, {{"lightning", &m_lighting}, {"softSelection", &m_softSelection}});
 }
 
 void S3DShape::prepareShape()

@@ -278,19 +278,8 @@ bool S3DTriObject::isVisible() const
 
 S3DVertexChannel* S3DTriObject::findChannel(StringC name)
 {
-    name.setCaseFlag(0);
-    if (name.isNull() || name == "NULL")
-        return nullptr;
-    if (name == "lightning" && m_lighting.hasValues())
-        return &m_lighting;
-    if (name == "softSelection" && m_softSelection.hasValues())
-        return &m_softSelection;
-    if (name == "opacityMap" && m_opacityMap.hasValues())
-        return &m_opacityMap;
-    if (S3DVertexChannel* channel = findComputedChannel(name))
-        return channel;
-    warning(("Can t find valid vertex channel: " + std::string(name.getName())).c_str());
-    return nullptr;
+    return findNamedChannel(
+        name, {{"lightning", &m_lighting}, {"softSelection", &m_softSelection}, {"opacityMap", &m_opacityMap}});
 }
 
 void S3DTriObject::drawPass1(S3DDrawRoutines& drawManager)
