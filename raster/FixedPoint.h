@@ -25,10 +25,11 @@ inline int32_t roundFitting32(double x)
 #endif
 }
 
-// The nearest integer, halves to the even one. NaN gives 0; values beyond the
-// int32 range give its nearest end, so a coordinate that ran away stays at the
-// far end of the texture instead of wrapping to the other side.
-inline int32_t roundToInt(double x)
+// convert(x) for a value that fits; NaN gives 0 and values beyond the int32
+// range give its nearest end, so a coordinate that ran away stays at the far
+// end of the texture instead of wrapping to the other side.
+template <class Convert>
+inline int32_t saturated(double x, Convert convert)
 {
     if (!(x == x))
         return 0;
@@ -36,19 +37,19 @@ inline int32_t roundToInt(double x)
         return INT32_MAX;
     if (x <= -2147483648.0)
         return INT32_MIN;
-    return roundFitting32(x);
+    return convert(x);
 }
 
-// Towards zero, with the same safety as roundToInt.
+// The nearest integer, halves to the even one, saturated.
+inline int32_t roundToInt(double x)
+{
+    return saturated(x, [](double fits) { return roundFitting32(fits); });
+}
+
+// Towards zero, saturated.
 inline int32_t truncToInt(double x)
 {
-    if (!(x == x))
-        return 0;
-    if (x >= 2147483647.0)
-        return INT32_MAX;
-    if (x <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(x);
+    return saturated(x, [](double fits) { return static_cast<int32_t>(fits); });
 }
 
 // The nearest integer (halves to even) reduced modulo 2^32: depth values wrap
