@@ -5,6 +5,7 @@
 #include "animation/TrackManager.h"
 #include "core/ChunkFileReader.h"
 #include "scene3d/S3DProjection.h"
+#include "scene3d/S3DTrackSlots.h"
 
 #include <cmath>
 
@@ -261,18 +262,12 @@ void S3DCamera::loadTracks(ChunkFileReader& chunk)
     ChunkFileReader child;
     while (chunk.getNextChunk(child)) {
         switch (child.getId()) {
-        case CHUNK_FOV_TRACK: {
-            auto* pTrack = new TrackManagerFloat;
-            pTrack->load(child);
-            setFovTrack(pTrack);
+        case CHUNK_FOV_TRACK:
+            S3DTrackSlots::loadHolder(m_pFovTrack, child);
             break;
-        }
-        case CHUNK_ROLL_TRACK: {
-            auto* pTrack = new TrackManagerFloat;
-            pTrack->load(child);
-            setRollTrack(pTrack);
+        case CHUNK_ROLL_TRACK:
+            S3DTrackSlots::loadHolder(m_pRollTrack, child);
             break;
-        }
         default:
             break;
         }

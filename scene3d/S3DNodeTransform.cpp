@@ -6,6 +6,7 @@
 #include "core/ChunkFileReader.h"
 #include "core/ChunkFileWriter.h"
 #include "scene3d/S3DElement.h"
+#include "scene3d/S3DTrackSlots.h"
 
 namespace {
 
@@ -142,24 +143,15 @@ void S3DNodeTransform::loadTracks(ChunkFileReader& chunk)
     ChunkFileReader child;
     while (chunk.getNextChunk(child)) {
         switch (child.getId()) {
-        case CHUNK_POSITION_TRACK: {
-            auto* pTrack = new TrackManagerPoint3D;
-            pTrack->load(child);
-            setPositionTrack(pTrack);
+        case CHUNK_POSITION_TRACK:
+            S3DTrackSlots::loadHolder(m_pPositionTrack, child);
             break;
-        }
-        case CHUNK_SCALE_TRACK: {
-            auto* pTrack = new TrackManagerPoint3D;
-            pTrack->load(child);
-            setScaleTrack(pTrack);
+        case CHUNK_SCALE_TRACK:
+            S3DTrackSlots::loadHolder(m_pScaleTrack, child);
             break;
-        }
-        case CHUNK_ROTATION_TRACK: {
-            auto* pTrack = new TrackManagerRotation;
-            pTrack->load(child);
-            setRotationTrack(pTrack);
+        case CHUNK_ROTATION_TRACK:
+            S3DTrackSlots::loadHolder(m_pRotationTrack, child);
             break;
-        }
         default:
             break;
         }
