@@ -5,6 +5,7 @@
 // float and every operation is rounded to single precision (no wider
 // intermediates, no fused multiply-add).
 #include "raster/PolyFillerTextured.h"
+#include "raster/ScanConvert.h"
 
 #include <cmath>
 #include <cstddef>
@@ -26,45 +27,22 @@ struct PerspEdge {
 
 class PerspScan {
 public:
-    PerspScan(const PerspVertex* v, int n) : m_v(v), m_n(n)
-    {
-        for (int k = 1; k < n; ++k) {
-            if (v[k].y < v[m_top].y)
-                m_top = k;
-            if (v[k].y > v[m_bottom].y)
-                m_bottom = k;
-        }
-    }
+    PerspScan(const PerspVertex* v, int n) : m_v(v), m_n(n) {}
 
     template <class Emit>
     void run(int width, int height, Emit&& emit)
     {
         PerspEdge left;
         PerspEdge right;
-        left.end = m_top;
-        right.end = m_top;
-        if (!advance(left, 1) || !advance(right, -1))
-            return;
-        // The vertices are within range, so the first row is a modest integer.
-        int64_t row = FixedPoint::roundToInt(std::ceil(m_v[m_top].y));
-        for (;;) {
-            if (row >= height)
-                return;
-            if (row >= 0)
-                span(static_cast<int>(row), width, left, right, emit);
-            ++row;
-            if (!stepEdge(right, -1) || !stepEdge(left, 1))
-                return;
-        }
+        scan::walkPolygon(
+            m_v, m_n, height, left, right, &setup, &stepRow,
+            // The vertices are within range, so the first row is a modest
+            // integer.
+            [](float y) { return int64_t(FixedPoint::roundToInt(std::ceil(y))); },
+            [&](int row, const PerspEdge& l, const PerspEdge& r) { span(row, width, l, r, emit); });
     }
 
 private:
-    int nextIndex(int k, int dir) const
-    {
-        k += dir;
-        return k >= m_n ? 0 : (k < 0 ? m_n - 1 : k);
-    }
-
     static bool setup(PerspEdge& e, const PerspVertex& p, const PerspVertex& q)
     {
         float top = std::ceil(p.y);
@@ -84,29 +62,17 @@ private:
         return true;
     }
 
-    bool advance(PerspEdge& e, int dir) const
-    {
-        for (;;) {
-            if (e.end == m_bottom)
-                return false;
-            int p = e.end;
-            e.end = nextIndex(p, dir);
-            if (setup(e, m_v[p], m_v[e.end]))
-                return true;
-        }
-    }
-
-    bool stepEdge(PerspEdge& e, int dir) const
+    // One row down the edge's segment; false when the segment has no more.
+    static bool stepRow(PerspEdge& e)
     {
         e.rows -= 1.0f;
-        if (e.rows > 0.0f) {
-            e.x += e.dx;
-            e.w += e.dw;
-            e.uw += e.duw;
-            e.vw += e.dvw;
-            return true;
-        }
-        return advance(e, dir);
+        if (!(e.rows > 0.0f))
+            return false;
+        e.x += e.dx;
+        e.w += e.dw;
+        e.uw += e.duw;
+        e.vw += e.dvw;
+        return true;
     }
 
     template <class Emit>
@@ -137,8 +103,6 @@ private:
 
     const PerspVertex* m_v;
     int m_n;
-    int m_top = 0;
-    int m_bottom = 0;
 };
 
 }  // namespace

@@ -63,6 +63,56 @@ inline uint32_t prestep32(int64_t distance, int32_t step)
 
 inline int32_t wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 
+// The walk every polygon scan makes, whatever its numbers: the top vertex is
+// the first in order with the smallest y, the bottom the first with the
+// largest; the left edge follows the vertices forwards from the top and the
+// right edge backwards, each to the bottom. setup(edge, p, q) puts an edge on
+// the segment from p to q and says whether it spans a row (segments that do
+// not are passed over); next(edge) steps it one row down its segment and
+// says whether the segment still has rows there. Rows run from
+// firstRow(top y) and stop below height or when an edge reaches the bottom;
+// span(row, left, right) is called for every row from 0 on.
+template <class Vertex, class Left, class Right, class Setup, class Next, class FirstRow, class Span>
+void walkPolygon(const Vertex* v, int n, int64_t height, Left& left, Right& right, Setup&& setup, Next&& next,
+                 FirstRow&& firstRow, Span&& span)
+{
+    int top = 0;
+    int bottom = 0;
+    for (int k = 1; k < n; ++k) {
+        if (v[k].y < v[top].y)
+            top = k;
+        if (v[k].y > v[bottom].y)
+            bottom = k;
+    }
+    // Moves an edge on to its next segment that spans a row; false when it
+    // would leave the bottom vertex (the polygon is finished).
+    auto advance = [&](auto& e, int dir) {
+        for (;;) {
+            if (e.end == bottom)
+                return false;
+            const int p = e.end;
+            e.end = p + dir >= n ? 0 : (p + dir < 0 ? n - 1 : p + dir);
+            if (setup(e, v[p], v[e.end]))
+                return true;
+        }
+    };
+    left.end = top;
+    right.end = top;
+    if (!advance(left, 1) || !advance(right, -1))
+        return;
+    int64_t row = firstRow(v[top].y);
+    for (;;) {
+        // Rows only grow: nothing below the target can be drawn.
+        if (row >= height)
+            return;
+        if (row >= 0)
+            span(static_cast<int>(row), left, right);
+        ++row;
+        if (!(next(right) || advance(right, -1)) || !(next(left) || advance(left, 1)))
+            return;
+    }
+}
+
 // One edge of the scan: the segment it is on, the rows left on it, x and K
 // attributes at the current row and their per-row steps.
 template <int K>
@@ -108,46 +158,16 @@ public:
     {
         if (m_n < 1 || m_n > MAX_VERTICES)
             return;
-        // The first vertex in order with the smallest y is the top, the first
-        // with the largest the bottom.
-        m_top = 0;
-        m_bottom = 0;
-        for (int k = 1; k < m_n; ++k) {
-            if (m_v[k].y < m_v[m_top].y)
-                m_top = k;
-            if (m_v[k].y > m_v[m_bottom].y)
-                m_bottom = k;
-        }
         Edge<N> left;
         Edge<RIGHT> right;
-        left.end = m_top;
-        right.end = m_top;
-        if (!advance(left, 1) || !advance(right, -1))
-            return;
-        int64_t row = ceilInt(m_v[m_top].y);
-        for (;;) {
-            // Rows only grow: nothing below the target can be drawn.
-            if (row >= m_height)
-                return;
-            if (row >= 0)
-                span(static_cast<int>(row), left, right, emit);
-            ++row;
-            if (!stepEdge(right, -1) || !stepEdge(left, 1))
-                return;
-        }
+        walkPolygon(
+            m_v, m_n, m_height, left, right,
+            [](auto& e, const FixedVertex<N>& p, const FixedVertex<N>& q) { return setup(e, p, q); },
+            [](auto& e) { return stepRow(e); }, [](int32_t y) { return ceilInt(y); },
+            [&](int row, const Edge<N>& l, const Edge<RIGHT>& r) { span(row, l, r, emit); });
     }
 
 private:
-    int nextIndex(int k, int dir) const
-    {
-        k += dir;
-        if (k >= m_n)
-            return 0;
-        if (k < 0)
-            return m_n - 1;
-        return k;
-    }
-
     // Sets up the segment from p to q; false when it spans no row.
     template <int K>
     static bool setup(Edge<K>& e, const FixedVertex<N>& p, const FixedVertex<N>& q)
@@ -171,31 +191,16 @@ private:
         return true;
     }
 
-    // Moves the edge on to its next segment that spans a row; false when it
-    // would leave the bottom vertex (the polygon is finished).
+    // One row down the edge's segment; false when the segment has no more.
     template <int K>
-    bool advance(Edge<K>& e, int dir) const
+    static bool stepRow(Edge<K>& e)
     {
-        for (;;) {
-            if (e.end == m_bottom)
-                return false;
-            int p = e.end;
-            e.end = nextIndex(p, dir);
-            if (setup(e, m_v[p], m_v[e.end]))
-                return true;
-        }
-    }
-
-    template <int K>
-    bool stepEdge(Edge<K>& e, int dir) const
-    {
-        if (--e.rows > 0) {
-            e.x += static_cast<uint32_t>(e.dx);
-            for (int k = 0; k < K; ++k)
-                e.f[k] += static_cast<uint32_t>(e.df[k]);
-            return true;
-        }
-        return advance(e, dir);
+        if (--e.rows <= 0)
+            return false;
+        e.x += static_cast<uint32_t>(e.dx);
+        for (int k = 0; k < K; ++k)
+            e.f[k] += static_cast<uint32_t>(e.df[k]);
+        return true;
     }
 
     template <class Emit>
@@ -241,8 +246,6 @@ private:
     int m_height;
     bool m_skipFirstColumn;
     const int32_t* m_constantSteps;
-    int m_top = 0;
-    int m_bottom = 0;
 };
 
 }  // namespace scan
