@@ -88,8 +88,8 @@ protected:
     SpanArgs m_args;
 
     // Converts n float vertices of stride floats (x, y, w, then A attributes)
-    // into fixed point and scans them, calling emit(const scan::Run<N>&) for
-    // each run; with depth the last attribute is z (0.32) from w. triangle:
+    // into fixed point and scans them, calling emit(run) for each run (a
+    // scan::Run<N> or scan::ConstantRun<N>); with depth the last attribute is z (0.32) from w. triangle:
     // use the constant gradients of the three vertices (n must be 3).
     // Returns without drawing for a vertex out of range, a NaN, or a triangle
     // of zero area.
@@ -133,11 +133,11 @@ protected:
                 runs(m_context, a, m_batch, count);
                 count = 0;
             };
-            scanPolygon<A, DEPTH>(v, n, true, skipFirstColumn, [&](const scan::Run<N>& r) {
+            scanPolygon<A, DEPTH>(v, n, true, skipFirstColumn, [&](const auto& r) {
                 if (!stepsKept) {
                     stepsKept = true;
                     for (int k = 0; k < N; ++k)
-                        shared[k] = r.step[k];
+                        shared[k] = r.step(k);
                 }
                 if (count == BATCH)
                     flush();
@@ -146,22 +146,28 @@ protected:
                 s.count = r.count;
                 // The scan's values are in the family's order already.
                 for (int k = 0; k < N; ++k)
-                    s.start[k] = r.start[k];
+                    s.start[k] = r.start(k);
             });
             if (count > 0)
                 flush();
             return;
         }
-        scanPolygon<A, DEPTH>(v, n, triangle, skipFirstColumn, [&](const scan::Run<N>& r) {
+        scanPolygon<A, DEPTH>(v, n, triangle, skipFirstColumn, [&](const auto& r) {
             const size_t at = static_cast<size_t>(r.row) * static_cast<size_t>(m_width) + static_cast<size_t>(r.column);
+            uint32_t start[N > 0 ? N : 1];
+            int32_t step[N > 0 ? N : 1];
+            for (int k = 0; k < N; ++k) {
+                start[k] = r.start(k);
+                step[k] = r.step(k);
+            }
             a.dst = m_pDest + at;
             a.count = r.count;
-            setSteps(a, r.step);
-            setStart(a, r.start);
+            setSteps(a, step);
+            setStart(a, start);
             if constexpr (DEPTH) {
                 a.zbuf = m_pZBuffer + at;
-                a.z = r.start[A];
-                a.dz = r.step[A];
+                a.z = start[A];
+                a.dz = step[A];
                 m_spanZ(m_context, a);
             } else {
                 m_span(m_context, a);

@@ -39,7 +39,8 @@ public:
             // The vertices are within range, so the first row is a modest
             // integer.
             [](float y) { return int64_t(FixedPoint::roundToInt(std::ceil(y))); },
-            [&](int row, const PerspEdge& l, const PerspEdge& r) { span(row, width, l, r, emit); });
+            [&](int row, const PerspEdge& l, const PerspEdge& r) { span(row, width, l, r, emit); },
+            [](int64_t row, const PerspEdge&, const PerspEdge&) { return row; });
     }
 
 private:

@@ -72,9 +72,12 @@ inline int32_t wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint3
 // says whether the segment still has rows there. Rows run from
 // firstRow(top y) and stop below height or when an edge reaches the bottom;
 // span(row, left, right) is called for every row from 0 on.
-template <class Vertex, class Left, class Right, class Setup, class Next, class FirstRow, class Span>
+// rows(row, left, right) may take over the rows that follow within both
+// edges' segments: it does for them what the walk would (their spans, the
+// edges stepped down) and returns the row after them, or row for none.
+template <class Vertex, class Left, class Right, class Setup, class Next, class FirstRow, class Span, class Rows>
 void walkPolygon(const Vertex* v, int n, int64_t height, Left& left, Right& right, Setup&& setup, Next&& next,
-                 FirstRow&& firstRow, Span&& span)
+                 FirstRow&& firstRow, Span&& span, Rows&& rows)
 {
     int top = 0;
     int bottom = 0;
@@ -105,6 +108,9 @@ void walkPolygon(const Vertex* v, int n, int64_t height, Left& left, Right& righ
         // Rows only grow: nothing below the target can be drawn.
         if (row >= height)
             return;
+        row = rows(row, left, right);
+        if (row >= height)
+            return;
         if (row >= 0)
             span(static_cast<int>(row), left, right);
         ++row;
@@ -125,15 +131,34 @@ struct Edge {
     int32_t df[K > 0 ? K : 1] = {};
 };
 
-// What a scan hands to its filler for one run, already clamped to the row.
-// start and step hold the N attributes at the first drawn pixel.
+// What a scan hands to its filler for one run, already clamped to the row:
+// start(k) and step(k) are attribute k at the first drawn pixel and its step.
 template <int N>
 struct Run {
     int row;
     int column;
     int count;
-    uint32_t start[N > 0 ? N : 1];
-    int32_t step[N > 0 ? N : 1];
+    uint32_t starts[N > 0 ? N : 1];
+    int32_t steps[N > 0 ? N : 1];
+
+    uint32_t start(int k) const { return starts[k]; }
+    int32_t step(int k) const { return steps[k]; }
+};
+
+// The same for a run of a scan with constant steps, whose start values are
+// worked out from the left edge only when read (straight into the filler's
+// batch, not through a copy).
+template <int N>
+struct ConstantRun {
+    int row;
+    int column;
+    int count;
+    int64_t distance;  // 16.16, from the left edge to the first drawn pixel
+    uint32_t left[N > 0 ? N : 1];
+    int32_t steps[N > 0 ? N : 1];
+
+    uint32_t start(int k) const { return left[k] + prestep32(distance, steps[k]); }
+    int32_t step(int k) const { return steps[k]; }
 };
 
 // The scan of one polygon. PER_SPAN: both edges carry the attributes and each
@@ -151,8 +176,8 @@ public:
     {
     }
 
-    // Calls emit(const Run<N>&) for every run of at least one pixel inside
-    // the width x height target.
+    // Calls emit(run) for every run of at least one pixel inside the width x
+    // height target: a Run<N>, or (constant steps) a ConstantRun<N>.
     template <class Emit>
     void run(Emit&& emit)
     {
@@ -164,7 +189,8 @@ public:
             m_v, m_n, m_height, left, right,
             [](auto& e, const FixedVertex<N>& p, const FixedVertex<N>& q) { return setup(e, p, q); },
             [](auto& e) { return stepRow(e); }, [](int32_t y) { return ceilInt(y); },
-            [&](int row, const Edge<N>& l, const Edge<RIGHT>& r) { span(row, l, r, emit); });
+            [&](int row, const Edge<N>& l, const Edge<RIGHT>& r) { span(row, l, r, emit); },
+            [&](int64_t row, Edge<N>& l, Edge<RIGHT>& r) { return rows(row, l, r, emit); });
     }
 
 private:
@@ -203,6 +229,40 @@ private:
         return true;
     }
 
+    // The rows before either edge's segment ends (and above height), with
+    // the edges' values in locals: a triangle spends most of its scan here.
+    // A polygon's rows go one by one.
+    template <class Emit>
+    int64_t rows(int64_t row, Edge<N>& left, Edge<RIGHT>& right, Emit& emit) const
+    {
+        if constexpr (PER_SPAN) {
+            return row;
+        } else {
+            int64_t m = (left.rows < right.rows ? left.rows : right.rows) - 1;
+            if (m > m_height - row)
+                m = m_height - row;
+            if (m <= 0)
+                return row;
+            Edge<N> l = left;
+            Edge<0> r;
+            r.x = right.x;
+            const int64_t end = row + m;
+            for (; row < end; ++row) {
+                if (row >= 0)
+                    span(static_cast<int>(row), l, r, emit);
+                l.x += static_cast<uint32_t>(l.dx);
+                r.x += static_cast<uint32_t>(right.dx);
+                for (int k = 0; k < N; ++k)
+                    l.f[k] += static_cast<uint32_t>(l.df[k]);
+            }
+            l.rows -= m;
+            left = l;
+            right.x = r.x;
+            right.rows -= m;
+            return row;
+        }
+    }
+
     template <class Emit>
     void span(int row, const Edge<N>& left, const Edge<RIGHT>& right, Emit& emit) const
     {
@@ -220,24 +280,31 @@ private:
         int64_t last = c1 > m_width ? m_width : c1;
         if (last - first <= 0)
             return;
-        Run<N> r;
-        r.row = row;
-        r.column = static_cast<int>(first);
-        r.count = static_cast<int>(last - first);
         int64_t distance = first * 65536 - xl;
-        for (int k = 0; k < N; ++k) {
-            if constexpr (PER_SPAN) {
-                int64_t s;
+        if constexpr (PER_SPAN) {
+            Run<N> r;
+            r.row = row;
+            r.column = static_cast<int>(first);
+            r.count = static_cast<int>(last - first);
+            for (int k = 0; k < N; ++k) {
                 int32_t diff = static_cast<int32_t>(right.f[k] - left.f[k]);
-                s = stepOver(diff, int64_t(xr) - int64_t(xl), count == 1);
-                r.start[k] = left.f[k] + prestep(distance, s);
-                r.step[k] = wrap32(s);
-            } else {
-                r.start[k] = left.f[k] + prestep32(distance, m_constantSteps[k]);
-                r.step[k] = m_constantSteps[k];
+                int64_t s = stepOver(diff, int64_t(xr) - int64_t(xl), count == 1);
+                r.starts[k] = left.f[k] + prestep(distance, s);
+                r.steps[k] = wrap32(s);
             }
+            emit(r);
+        } else {
+            ConstantRun<N> r;
+            r.row = row;
+            r.column = static_cast<int>(first);
+            r.count = static_cast<int>(last - first);
+            r.distance = distance;
+            for (int k = 0; k < N; ++k) {
+                r.left[k] = left.f[k];
+                r.steps[k] = m_constantSteps[k];
+            }
+            emit(r);
         }
-        emit(r);
     }
 
     const FixedVertex<N>* m_v;

@@ -28,6 +28,10 @@ namespace SpanSimd {
 struct Lanes128 {
     using V = __m128i;
     static constexpr int N = 4;
+    // No variable permute in SSE2: every texel is gathered (windowPick is
+    // never reached).
+    static constexpr bool WINDOW = false;
+    static V windowPick(const uint32_t* base, V offsets) { return gather(base, offsets); }
     static V load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void store(uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
     static V zero() { return _mm_setzero_si128(); }
@@ -136,6 +140,7 @@ struct Lanes128 {
 struct Lanes256 {
     using V = __m256i;
     static constexpr int N = 8;
+    static constexpr bool WINDOW = true;
     static V load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     static V zero() { return _mm256_setzero_si256(); }
@@ -209,6 +214,21 @@ struct Lanes256 {
         first = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88));
         second = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD));
     }
+    // Where every lane's index k lies in the eight words from base[from],
+    // their offsets from it; false (and nothing read) otherwise. A texture
+    // drawn at about its own size or larger puts a step's samples there.
+    static bool windowOffsets(V index, int from, V& offsets)
+    {
+        offsets = _mm256_sub_epi32(index, _mm256_set1_epi32(from));
+        return _mm256_testz_si256(offsets, _mm256_set1_epi32(~7)) != 0;
+    }
+    // base[k] for every lane's offset k within the eight words at base: one
+    // load and a permute instead of a gather.
+    static V windowPick(const uint32_t* base, V offsets)
+    {
+        return _mm256_permutevar8x32_epi32(load(base), offsets);
+    }
+    static int first(V a) { return _mm256_cvtsi256_si32(a); }
 };
 #endif
 
@@ -298,6 +318,13 @@ struct Drawer {
     static constexpr bool bilinear = Fe == SpanFetch::Bilinear;
     static constexpr bool writesDepth = Z && D == SpanDepth::Writes;
     static constexpr uint32_t n = static_cast<uint32_t>(N);
+    // One texel in the fetch's coordinates (16.16, or 20.12 for bilinear).
+    static constexpr uint32_t texelUnit = bilinear ? 4096u : 65536u;
+    static uint32_t magnitude(uint32_t step)
+    {
+        const int32_t s = static_cast<int32_t>(step);
+        return s < 0 ? 0u - step : step;
+    }
 
     const SpanContext& ctx;
     const SpanArgs& args;
@@ -331,6 +358,16 @@ struct Drawer {
     const uint32_t* texels = args.texels;
     const uint32_t* below = textured ? texels + ctx.texWidth : nullptr;
     const uint32_t* palette = args.palette;
+    // The window of a step's texels: N words from the first lane's sample,
+    // or from N - 1 words before it when the samples run leftwards. It is
+    // read only where it lies within the image (the bilinear pair's second
+    // word then lies at most one past it, and the row below within the rows
+    // the bilinear gathers read too), and tried only where the steps make a
+    // hit likely: at most a texel a pixel across, and a new texel row in at
+    // most one step of four.
+    const int windowBack = static_cast<int32_t>(du) < 0 ? N - 1 : 0;
+    const int windowLimit = ctx.texWidth * ctx.texHeight - N;
+    const bool windowTried = L::WINDOW && magnitude(du) <= texelUnit && magnitude(dv) * 4u * n <= texelUnit;
 
     [[gnu::always_inline]] Drawer(const SpanContext& context, const SpanArgs& block, uint32_t stepU, uint32_t stepV,
                                   uint32_t stepZ)
@@ -343,6 +380,20 @@ struct Drawer {
         if constexpr (Fe == SpanFetch::Tiled) {
             uStep = L::set1(tiledStrideU(stepU, n));
             vStep = L::set1(tiledStrideV(stepV, n));
+        }
+    }
+
+    // Whether a step's texel indices k all lie in the window, which then
+    // starts at from, each lane's offset in offsets.
+    [[gnu::always_inline]] bool windowed(V k, int& from, V& offsets) const
+    {
+        if constexpr (L::WINDOW) {
+            if (!windowTried)
+                return false;
+            from = L::first(k) - windowBack;
+            return from >= 0 && from <= windowLimit && L::windowOffsets(k, from, offsets);
+        } else {
+            return false;
         }
     }
 
@@ -373,7 +424,7 @@ struct Drawer {
         }
         auto index = [&](V U, V Vc) { return L::add32(L::sll32(L::and_(Vc, maskV), shiftU), L::and_(U, maskU)); };
 
-        auto advance = [&] {
+        auto advance = [&]() {
             zs = L::add32(zs, zStep);
             is = L::add32(is, iStep);
             as = L::add32(as, aStep);
@@ -423,14 +474,26 @@ struct Drawer {
                 s = L::gather(palette, L::and_(L::template srli32<16>(is), byteMask));
             V t = L::zero();
             if constexpr (Fe == SpanFetch::Nearest) {
-                t = L::gather(texels, index(L::template srai32<16>(us), L::template srai32<16>(vs)));
+                const V k = index(L::template srai32<16>(us), L::template srai32<16>(vs));
+                int from = 0;
+                V offsets;
+                t = windowed(k, from, offsets) ? L::windowPick(texels + from, offsets) : L::gather(texels, k);
             } else if constexpr (Fe == SpanFetch::Tiled) {
                 t = L::gather(ctx.pTiled, L::template srli32<16>(L::add32(us, vs)));
             } else if constexpr (bilinear) {
                 const V k = index(L::template srai32<12>(us), L::template srai32<12>(vs));
                 V c00, c01, c10, c11;
-                L::gatherPairs(texels, k, c00, c01);
-                L::gatherPairs(below, k, c10, c11);
+                int from = 0;
+                V offsets;
+                if (windowed(k, from, offsets)) {
+                    c00 = L::windowPick(texels + from, offsets);
+                    c01 = L::windowPick(texels + from + 1, offsets);
+                    c10 = L::windowPick(below + from, offsets);
+                    c11 = L::windowPick(below + from + 1, offsets);
+                } else {
+                    L::gatherPairs(texels, k, c00, c01);
+                    L::gatherPairs(below, k, c10, c11);
+                }
                 const V fu = L::and_(us, fraction);
                 const V fv = L::and_(vs, fraction);
                 const V gu = L::sub32(one, fu);

@@ -147,6 +147,46 @@ TEST_F(FillerScan, PolygonScanMatchesTheTriangleRows)
     EXPECT_EQ(recording::calls()[0].args.i, 15347457 + int32_t((int64_t(1114093) * 62193) >> 16));
 }
 
+// The triangle scan takes the rows within both edges' segments in blocks;
+// its rows must be the polygon scan's, whose walk goes row by row, for the
+// same edges: the middle vertex on either side, a flat top or bottom, and
+// triangles that leave the target above, below and at either side.
+TEST_F(FillerScan, TriangleRowsAreThePolygonScanRows)
+{
+    struct Case {
+        const char* what;
+        float x0, y0, x1, y1, x2, y2;
+    };
+    const Case cases[] = {
+        {"middle vertex left", 30.3f, 2.2f, 4.7f, 15.5f, 40.1f, 27.8f},
+        {"middle vertex right", 20.6f, 1.4f, 12.2f, 29.3f, 50.9f, 9.7f},
+        {"flat top", 5.5f, 3.0f, 25.25f, 21.5f, 45.75f, 3.0f},
+        {"flat bottom", 30.0f, 4.5f, 10.5f, 20.0f, 52.0f, 20.0f},
+        {"one row", 3.0f, 7.1f, 2.0f, 8.4f, 9.0f, 7.6f},
+        {"above the target", 20.2f, -13.6f, 6.4f, 12.3f, 41.8f, 2.9f},
+        {"below the target", 33.3f, 18.8f, 9.9f, 47.2f, 58.5f, 25.4f},
+        {"past both sides", -20.5f, 2.5f, 30.0f, 30.5f, 90.25f, 8.5f},
+        {"right vertex below", 10.1f, 5.3f, 20.7f, 44.4f, 48.2f, 36.6f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const float triangle[] = {c.x0, c.y0, 0.5f, c.x1, c.y1, 0.5f, c.x2, c.y2, 0.5f};
+        // The same edges with the last vertex repeated: a zero-length edge
+        // the walk passes over.
+        const float polygon[] = {c.x0, c.y0, 0.5f, c.x1, c.y1, 0.5f, c.x2, c.y2, 0.5f, c.x2, c.y2, 0.5f};
+        PolyFillerFlat flat;
+        bind(flat, true);
+        recording::reset(target.pixels.data(), target.depth.data(), target.width);
+        flat.draw(triangle, 3, 9);
+        const std::vector<Rows> triangleRows = rowsOf(recording::calls());
+        recording::reset(target.pixels.data(), target.depth.data(), target.width);
+        flat.draw(polygon, 4, 9);
+        const std::vector<Rows> polygonRows = rowsOf(recording::calls());
+        EXPECT_FALSE(triangleRows.empty());
+        EXPECT_EQ(triangleRows, polygonRows);
+    }
+}
+
 TEST_F(FillerScan, ClockwiseTriangleDrawsNothing)
 {
     const float v[] = {10.5f, 10.2f, 0.5f, 20.0f, 20.0f, 0.5f, 5.0f, 20.0f, 0.5f};

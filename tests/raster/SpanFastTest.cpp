@@ -43,8 +43,10 @@ std::vector<Width> widthsToCheck()
 }
 
 // One row's fast forms and portable routines on the same runs; the pixels and
-// depth entries, with a margin each side, must agree byte for byte.
-void compareRow(const SpanEntry& entry, const SpanFastForms& fast)
+// depth entries, with a margin each side, must agree byte for byte. adjust,
+// where given, changes each run's random arguments first.
+template <class Adjust>
+void compareRow(const SpanEntry& entry, const SpanFastForms& fast, Adjust&& adjust)
 {
     const spanref::Expected e = expectedOf(entry);
     Fixture f;
@@ -55,6 +57,7 @@ void compareRow(const SpanEntry& entry, const SpanFastForms& fast)
         if (count % 40 == 1)
             f.randomise();
         SpanArgs args = randomArgs(e, count, f);
+        adjust(args, f);
         const int width = count + 2 * margin;
         const std::vector<uint32_t> picture = testdata::randomPicture(static_cast<size_t>(width));
         for (bool depthTested : {false, true}) {
@@ -86,7 +89,53 @@ TEST(SpanFast, EveryFastFormMatchesItsPortableRoutineOnEveryLength)
             if (w.forms[k].span == nullptr)
                 continue;
             SCOPED_TRACE(table[k].name);
-            compareRow(table[k], w.forms[k]);
+            compareRow(table[k], w.forms[k], [](SpanArgs&, const Fixture&) {});
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+}
+
+// Textures drawn at about their own size or larger, where the 256-bit forms
+// take a step's texels from one window of the row instead of gathering them:
+// steps of up to a texel a pixel either way, rows that change slowly or not
+// at all, runs that start anywhere (near the image's last texels, where the
+// window may not be read, and wrapping at its edges), on every texture size.
+TEST(SpanFast, MagnifiedTexturesMatchTheirPortableRoutine)
+{
+    Random::seed(29);
+    const std::span<const SpanEntry> table = spanTable();
+    const int32_t acrossSteps[] = {65536, -65536, 65535, -65535, 32768, -20000, 4096, 0};
+    const int32_t downSteps[] = {0, 0, 1, -1, 511, -511, 2048, -2048};
+    auto magnify = [&](SpanArgs& a, const Fixture& f) {
+        a.du = acrossSteps[Random::next() % 8];
+        a.dv = downSteps[Random::next() % 8];
+        // Half of the runs start on the image's last row or past its end.
+        if (Random::next() % 2) {
+            a.v = (f.ctx.texHeight - 1) * 65536 + randomIn(0, 65535);
+            a.u = (f.ctx.texWidth - randomIn(1, 9)) * 65536 + randomIn(0, 65535);
+        }
+        // Perspective runs: the same, as texel coordinates over 1/z.
+        const float count = static_cast<float>(a.count);
+        const float u0 = static_cast<float>(a.u) / 65536.0f;
+        const float v0 = static_cast<float>(a.v) / 65536.0f;
+        const float u1 = u0 + static_cast<float>(a.du) / 65536.0f * count;
+        const float v1 = v0 + static_cast<float>(a.dv) / 65536.0f * count;
+        const float qw1 = a.qw * (Random::next() % 2 ? 1.0f : 1.25f);
+        a.qu = u0 * a.qw;
+        a.qv = v0 * a.qw;
+        a.dqw = (qw1 - a.qw) / count;
+        a.dqu = (u1 * qw1 - a.qu) / count;
+        a.dqv = (v1 * qw1 - a.qv) / count;
+    };
+    for (const Width& w : widthsToCheck()) {
+        SCOPED_TRACE(w.label);
+        for (size_t k = 0; k < table.size(); ++k) {
+            const SpanEntry& entry = table[k];
+            if (w.forms[k].span == nullptr || entry.fetch == SpanFetch::Tiled || entry.fetch == SpanFetch::NoTexture)
+                continue;
+            SCOPED_TRACE(entry.name);
+            compareRow(entry, w.forms[k], magnify);
             if (::testing::Test::HasFatalFailure())
                 return;
         }
