@@ -89,8 +89,9 @@ protected:
 
     // Converts n float vertices of stride floats (x, y, w, then A attributes)
     // into fixed point and scans them, calling emit(run) for each run (a
-    // scan::Run<N> or scan::ConstantRun<N>); with depth the last attribute is z (0.32) from w. triangle:
-    // use the constant gradients of the three vertices (n must be 3).
+    // scan::Run<N>, or a scan::ConstantRun<N> for a triangle); with depth the
+    // last attribute is z (0.32) from w. triangle: use the constant gradients
+    // of the three vertices (n must be 3).
     // Returns without drawing for a vertex out of range, a NaN, or a triangle
     // of zero area.
     template <int A, bool DEPTH, class Emit>
