@@ -45,6 +45,47 @@ void readSubList(ChunkFileReader& list, uint16_t recordId, int count, Fill fill)
             fill(filled++, record);
 }
 
+// An array of count new (value-initialised) elements in place of the old
+// one, or none for a count of 0.
+template <class T>
+void renew(T*& array, int count)
+{
+    delete[] array;
+    array = count > 0 ? new T[count]() : nullptr;
+}
+
+// Records of a name and a channel reference, as the stack and the space
+// warp bindings keep them.
+void readNamedChannels(ChunkFileReader& list, uint16_t recordId, uint16_t nameId, uint16_t channelId, int count,
+                       StringC* names, S3DChannelRef* channels)
+{
+    readSubList(list, recordId, count, [&](int i, ChunkFileReader& record) {
+        ChunkFileReader child;
+        while (record.getNextChunk(child)) {
+            if (child.getId() == nameId)
+                child.readString(names[i]);
+            else if (child.getId() == channelId)
+                channels[i].load(child);
+        }
+    });
+}
+
+void writeNamedChannels(ChunkFileWriterManager* pManager, uint16_t listId, uint16_t recordId, uint16_t nameId,
+                        uint16_t channelId, int count, const StringC* names, const S3DChannelRef* channels)
+{
+    using ModifierRecord::writeChunk;
+    if (count <= 0)
+        return;
+    writeChunk(pManager, listId, [&](ChunkFileWriter& list) {
+        list.writeShort(uint16_t(count));
+        for (int i = 0; i < count; ++i)
+            writeChunk(pManager, recordId, [&](ChunkFileWriter&) {
+                writeChunk(pManager, nameId, [&](ChunkFileWriter& c) { c.writeString(names[i]); });
+                writeChunk(pManager, channelId, [&](ChunkFileWriter&) { channels[i].save(pManager); });
+            });
+    });
+}
+
 }  // namespace
 
 S3DModifierHolder::~S3DModifierHolder()
@@ -100,8 +141,7 @@ template <class Channel>
 void S3DModifierHolder::loadChannels(ChunkFileReader& chunk, uint16_t recordId, Channel*& pChannels, int& count)
 {
     const uint16_t n = chunk.readShort();
-    delete[] pChannels;
-    pChannels = n ? new Channel[n] : nullptr;
+    renew(pChannels, n);
     count = n;
     readSubList(chunk, recordId, n, [pChannels](int i, ChunkFileReader& record) { pChannels[i].load(record); });
 }
@@ -112,8 +152,7 @@ void S3DModifierHolder::loadModifiers(ChunkFileReader& chunk, const Point3D& bbo
     const uint16_t count = chunk.readShort();
     for (int i = 0; i < m_nbModifier; ++i)
         delete m_ppModifier[i];
-    delete[] m_ppModifier;
-    m_ppModifier = count ? new S3DModifier*[count]() : nullptr;
+    renew(m_ppModifier, count);
     m_nbModifier = count;
     readSubList(chunk, MODIFIER_RECORD, count, [&](int i, ChunkFileReader& record) {
         const uint8_t type = record.readByte();
@@ -132,71 +171,35 @@ void S3DModifierHolder::loadModifiers(ChunkFileReader& chunk, const Point3D& bbo
 void S3DModifierHolder::loadStack(ChunkFileReader& chunk)
 {
     const uint16_t count = chunk.readShort();
-    delete[] m_pStackRef;
-    delete[] m_ppStackModifier;
-    delete[] m_pStackIndex;
-    delete[] m_pStackChannel;
-    m_pStackRef = nullptr;
-    m_ppStackModifier = nullptr;
-    m_pStackIndex = nullptr;
-    m_pStackChannel = nullptr;
+    renew(m_pStackRef, count);
+    renew(m_ppStackModifier, count);
+    renew(m_pStackIndex, count);
+    renew(m_pStackChannel, count);
     m_nbStack = count;
-    if (count == 0)
-        return;
-    m_pStackRef = new StringC[count];
-    m_ppStackModifier = new S3DModifier*[count]();
-    m_pStackIndex = new int[count];
-    m_pStackChannel = new S3DChannelRef[count];
     for (int i = 0; i < count; ++i) {
         m_pStackRef[i] = "NULL";
         m_pStackIndex[i] = -1;
     }
-    readSubList(chunk, STACK_RECORD, count, [this](int i, ChunkFileReader& record) {
-        ChunkFileReader child;
-        while (record.getNextChunk(child)) {
-            if (child.getId() == STACK_REFERENCE)
-                child.readString(m_pStackRef[i]);
-            else if (child.getId() == STACK_CHANNEL)
-                m_pStackChannel[i].load(child);
-        }
-    });
+    readNamedChannels(chunk, STACK_RECORD, STACK_REFERENCE, STACK_CHANNEL, count, m_pStackRef, m_pStackChannel);
 }
 
 void S3DModifierHolder::loadWSBindings(ChunkFileReader& chunk)
 {
     const uint16_t count = chunk.readShort();
-    delete[] m_pWSName;
-    delete[] m_ppWSModifier;
-    delete[] m_pWSChannel;
-    m_pWSName = nullptr;
-    m_ppWSModifier = nullptr;
-    m_pWSChannel = nullptr;
+    renew(m_pWSName, count);
+    renew(m_ppWSModifier, count);
+    renew(m_pWSChannel, count);
     m_nbWSBinding = count;
-    if (count == 0)
-        return;
-    m_pWSName = new StringC[count];
-    m_ppWSModifier = new S3DWSModifier*[count]();
-    m_pWSChannel = new S3DChannelRef[count];
     for (int i = 0; i < count; ++i)
         m_pWSName[i] = "NULL";
-    readSubList(chunk, WS_RECORD, count, [this](int i, ChunkFileReader& record) {
-        ChunkFileReader child;
-        while (record.getNextChunk(child)) {
-            if (child.getId() == WS_NAME)
-                child.readString(m_pWSName[i]);
-            else if (child.getId() == WS_CHANNEL)
-                m_pWSChannel[i].load(child);
-        }
-    });
+    readNamedChannels(chunk, WS_RECORD, WS_NAME, WS_CHANNEL, count, m_pWSName, m_pWSChannel);
 }
 
 void S3DModifierHolder::loadLightNames(ChunkFileReader& chunk)
 {
     const uint16_t count = chunk.readShort();
-    delete[] m_pLightName;
-    delete[] m_ppLight;
-    m_pLightName = count ? new StringC[count] : nullptr;
-    m_ppLight = count ? new S3DLight*[count]() : nullptr;
+    renew(m_pLightName, count);
+    renew(m_ppLight, count);
     m_nbLight = count;
     for (int i = 0; i < count; ++i)
         m_pLightName[i] = "NULL";
@@ -219,24 +222,10 @@ void S3DModifierHolder::saveModifierChunks(ChunkFileWriterManager* pManager) con
                         modifier->save(pManager);
                 });
         });
-    if (m_nbStack > 0)
-        writeChunk(pManager, CHUNK_STACK, [&](ChunkFileWriter& list) {
-            list.writeShort(uint16_t(m_nbStack));
-            for (int i = 0; i < m_nbStack; ++i)
-                writeChunk(pManager, STACK_RECORD, [&](ChunkFileWriter&) {
-                    writeChunk(pManager, STACK_REFERENCE, [&](ChunkFileWriter& c) { c.writeString(m_pStackRef[i]); });
-                    writeChunk(pManager, STACK_CHANNEL, [&](ChunkFileWriter&) { m_pStackChannel[i].save(pManager); });
-                });
-        });
-    if (m_nbWSBinding > 0)
-        writeChunk(pManager, CHUNK_WS_BINDINGS, [&](ChunkFileWriter& list) {
-            list.writeShort(uint16_t(m_nbWSBinding));
-            for (int i = 0; i < m_nbWSBinding; ++i)
-                writeChunk(pManager, WS_RECORD, [&](ChunkFileWriter&) {
-                    writeChunk(pManager, WS_NAME, [&](ChunkFileWriter& c) { c.writeString(m_pWSName[i]); });
-                    writeChunk(pManager, WS_CHANNEL, [&](ChunkFileWriter&) { m_pWSChannel[i].save(pManager); });
-                });
-        });
+    writeNamedChannels(pManager, CHUNK_STACK, STACK_RECORD, STACK_REFERENCE, STACK_CHANNEL, m_nbStack, m_pStackRef,
+                       m_pStackChannel);
+    writeNamedChannels(pManager, CHUNK_WS_BINDINGS, WS_RECORD, WS_NAME, WS_CHANNEL, m_nbWSBinding, m_pWSName,
+                       m_pWSChannel);
     if (m_nbLight > 0)
         writeChunk(pManager, CHUNK_LIGHTS, [&](ChunkFileWriter& list) {
             list.writeShort(uint16_t(m_nbLight));

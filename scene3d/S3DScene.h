@@ -142,6 +142,8 @@ private:
     void deleteShapes();
     template <class Visit>
     void forEachElement(Visit visit);
+    template <class Visit>
+    void forEachModifierHolder(Visit visit);
 
     template <class Record, class Routine>
     struct SortedList {

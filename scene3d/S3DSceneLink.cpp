@@ -58,7 +58,8 @@ void S3DScene::linkSkinsAndMorphs()
                 return;
             }
     };
-    auto link = [&](S3DModifierHolder& owner, const Matrix& ownMatrix) {
+    forEachModifierHolder([&](S3DModifierHolder& owner, S3DElement& element) {
+        const Matrix& ownMatrix = element.m_node.getStoredMatrix();
         for (int m = 0; m < owner.m_nbModifier; ++m) {
             S3DModifier* modifier = owner.m_ppModifier[m];
             if (!modifier)
@@ -78,27 +79,17 @@ void S3DScene::linkSkinsAndMorphs()
                     bindTarget(*morph, t);
             }
         }
-    };
-    for (int i = 0; i < m_nbTriObject; ++i)
-        link(m_pTriObject[i], m_pTriObject[i].m_node.getStoredMatrix());
-    for (int i = 0; i < m_nbShape; ++i)
-        if (m_pShape[i])
-            link(*m_pShape[i], m_pShape[i]->m_element.m_node.getStoredMatrix());
+    });
 }
 
 void S3DScene::resolveWSModifiers()
 {
     if (m_nbWSModifier == 0)
         return;
-    auto resolve = [this](S3DModifierHolder& owner) {
+    forEachModifierHolder([this](S3DModifierHolder& owner, S3DElement&) {
         for (int k = 0; k < owner.m_nbWSBinding; ++k)
             owner.m_ppWSModifier[k] = findWSModifier(owner.m_pWSName[k]);
-    };
-    for (int i = 0; i < m_nbTriObject; ++i)
-        resolve(m_pTriObject[i]);
-    for (int i = 0; i < m_nbShape; ++i)
-        if (m_pShape[i])
-            resolve(*m_pShape[i]);
+    });
 }
 
 void S3DScene::hideBonesAndTargets()
@@ -132,7 +123,7 @@ void S3DScene::resolveLights()
 {
     if (m_nbLight == 0)
         return;
-    auto resolve = [this](S3DModifierHolder& owner) {
+    forEachModifierHolder([this](S3DModifierHolder& owner, S3DElement&) {
         for (int k = 0; k < owner.m_nbLight; ++k)
             owner.m_ppLight[k] = findLight(owner.m_pLightName[k]);
         for (int c = 0; c < owner.m_nbObjectChannel; ++c) {
@@ -140,12 +131,7 @@ void S3DScene::resolveLights()
             for (int k = 0; k < channel.m_nbLight; ++k)
                 channel.m_ppLight[k] = findLight(channel.m_pLightName[k]);
         }
-    };
-    for (int i = 0; i < m_nbTriObject; ++i)
-        resolve(m_pTriObject[i]);
-    for (int i = 0; i < m_nbShape; ++i)
-        if (m_pShape[i])
-            resolve(*m_pShape[i]);
+    });
 }
 
 void S3DScene::bindMaterials()

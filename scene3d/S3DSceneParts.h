@@ -1,6 +1,7 @@
 // Internal to the scene's sources: the two element headers of a camera, the
-// eye (the camera itself) and its target, and a walk over every element
-// whose parent is resolved and whose matrix is rebuilt each frame.
+// eye (the camera itself) and its target, a walk over every element whose
+// parent is resolved and whose matrix is rebuilt each frame, and one over
+// every owner of modifiers.
 #pragma once
 
 #include "scene3d/S3DCamera.h"
@@ -38,4 +39,15 @@ void S3DScene::forEachElement(Visit visit)
         visit(cameraEye(m_pCamera[i]));
         visit(cameraTarget(m_pCamera[i]));
     }
+}
+
+// Every owner of modifiers, tri-objects then shapes, with its element.
+template <class Visit>
+void S3DScene::forEachModifierHolder(Visit visit)
+{
+    for (int i = 0; i < m_nbTriObject; ++i)
+        visit(static_cast<S3DModifierHolder&>(m_pTriObject[i]), static_cast<S3DElement&>(m_pTriObject[i]));
+    for (int i = 0; i < m_nbShape; ++i)
+        if (m_pShape[i])
+            visit(static_cast<S3DModifierHolder&>(*m_pShape[i]), m_pShape[i]->m_element);
 }
