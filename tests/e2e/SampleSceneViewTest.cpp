@@ -181,16 +181,22 @@ TEST(SampleSceneView, TheBlobSeenHeadOnIsSymmetricAboutItsCentreColumn)
     // On the camera's axis plane x = 0: the middle of the screen.
     EXPECT_NEAR(cx, 256.0f, 1e-3f);
 
-    // The sphere's top, y = 8 at depth 270: row 128 - 256 x 8 / 270 = 120.4.
-    int rows = 0;
-    for (int y = 122; y <= 139; ++y) {
-        int first = -1, last = -1;
+    // The first and last blob columns of a row near the centre (-1 for none).
+    auto blobColumns = [&](int y, int& first, int& last) {
+        first = -1;
+        last = -1;
         for (int x = 196; x < 316; ++x)
             if (isBlob(frame[static_cast<size_t>(y) * WIDTH + x])) {
                 if (first < 0)
                     first = x;
                 last = x;
             }
+    };
+    // The sphere's top, y = 8 at depth 270: row 128 - 256 x 8 / 270 = 120.4.
+    int rows = 0;
+    for (int y = 122; y <= 139; ++y) {
+        int first, last;
+        blobColumns(y, first, last);
         ASSERT_GE(first, 0) << "row " << y;
         ++rows;
         EXPECT_NEAR(first + last, 2.0f * cx, 1.0f) << "row " << y << ": " << first << " to " << last;
@@ -199,17 +205,9 @@ TEST(SampleSceneView, TheBlobSeenHeadOnIsSymmetricAboutItsCentreColumn)
     // Row 139 is y = -11.6 near depth 270, 8.4 above the centre, where the
     // sphere is sqrt(28^2 - 8.4^2) = 26.7 wide either side, 25 pixels (24
     // between the facets' corners): more than 20 either side.
-    {
-        const int y = 139;
-        int first = -1, last = -1;
-        for (int x = 196; x < 316; ++x)
-            if (isBlob(frame[static_cast<size_t>(y) * WIDTH + x])) {
-                if (first < 0)
-                    first = x;
-                last = x;
-            }
-        EXPECT_LT(first, 256 - 20);
-        EXPECT_GT(last, 256 + 20);
-    }
+    int first, last;
+    blobColumns(139, first, last);
+    EXPECT_LT(first, 256 - 20);
+    EXPECT_GT(last, 256 + 20);
     EXPECT_EQ(sink.count(), 0u) << firstMessage(sink);
 }

@@ -31,9 +31,11 @@ inline K3xScene smallScene(std::optional<uint16_t> frames = uint16_t(100), bool 
     s.frames = frames;
     if (cameras)
         s.cameras = {k3xCamera("Camera01", {0, 0, 100}, {0, 0, 0}), k3xCamera("Camera02", {100, 0, 0}, {0, 0, 0})};
+    // Along x from -100 to 100, keyed at times -100 and 100.
+    const K3xPointTrack sweep{{{-100, {-100, 0, 0}}, {100, {100, 0, 0}}}};
     s.dummies.push_back(k3xDummy("Box01"));
     K3xDummy tracked = k3xDummy("Tracked");
-    tracked.node.positionTrack = K3xPointTrack{{{-100, {-100, 0, 0}}, {100, {100, 0, 0}}}};
+    tracked.node.positionTrack = sweep;
     s.dummies.push_back(tracked);
     K3xLight light;
     light.node.name = "Omni01";
@@ -59,7 +61,7 @@ inline K3xScene smallScene(std::optional<uint16_t> frames = uint16_t(100), bool 
     s.wsModifiers.push_back(wsm);
     K3xShape plain;
     plain.node.name = "Shape01";
-    plain.node.positionTrack = K3xPointTrack{{{-100, {-100, 0, 0}}, {100, {100, 0, 0}}}};
+    plain.node.positionTrack = sweep;
     K3xShape stream;
     stream.kind = 2;
     stream.node.name = "Stream";

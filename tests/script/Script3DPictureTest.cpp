@@ -98,13 +98,7 @@ Cover cover(const float* xs, const float* ys, int px, int py)
 struct Picture3D {
     explicit Picture3D(const K3xScene& scene)
         : path(files.write("scene.k3x", k3xFile(scene))),
-          show(scriptText({
-              {"LAYER_DIMENSION", "desc: full 512 256\n"},
-              {"3D", "file: s " + path + "\n"},
-              {"SCREEN_LAYER", "desc: out full\n"},
-              {"3D_DESC", "desc: d3 s full NULL 0 0\n"},
-              {"LAYER_MANAGER", "desc: out 1 0 100000 w d3\n"},
-          }))
+          show(sceneScript(path))
     {
     }
     S3DScene* scene() { return show.engine.find3DDesc("d3") ? show.engine.find3DDesc("d3")->getScene() : nullptr; }

@@ -225,13 +225,7 @@ TEST(Script3D, TwoLayersShareOneSceneEachWithItsOwnFrameCameraAndViewPort)
 TEST(Script3D, AResourceWithoutFileHasAnEmptyScene)
 {
     RecordingSink sink;
-    LoadedScript show(scriptText({
-        {"LAYER_DIMENSION", "desc: full 512 256\n"},
-        {"3D", "file: s NULL\n"},
-        {"SCREEN_LAYER", "desc: out full\n"},
-        {"3D_DESC", "desc: d3 s full NULL 0 0\n"},
-        {"LAYER_MANAGER", "desc: out 1 0 100000 w d3\n"},
-    }));
+    LoadedScript show(sceneScript("NULL"));
     RenderData3DDesc* desc = show.engine.find3DDesc("d3");
     ASSERT_NE(desc, nullptr);
     ASSERT_NE(desc->getScene(), nullptr);

@@ -120,13 +120,7 @@ struct TexturedShow {
         avi = files.write("clip.avi", testdata::makeAvi(video));
         fill(scene);
         path = files.write("scene.k3x", k3xFile(scene));
-        show = std::make_unique<LoadedScript>(scriptText({
-            {"LAYER_DIMENSION", "desc: full 512 256\n"},
-            {"3D", "file: s " + path + "\n"},
-            {"SCREEN_LAYER", "desc: out full\n"},
-            {"3D_DESC", "desc: d3 s full NULL 0 0\n"},
-            {"LAYER_MANAGER", "desc: out 1 0 100000 w d3\n"},
-        }));
+        show = std::make_unique<LoadedScript>(sceneScript(path));
     }
     // The scene's materials name their textures by placeholders.
     void fill(K3xScene& scene) const

@@ -93,13 +93,7 @@ struct TexturedShow {
         s.triObjects = {texturedTriangle("left", 0, COLUMNS[0]), texturedTriangle("middle", 1, COLUMNS[1]),
                         texturedTriangle("right", 2, COLUMNS[2])};
         path = files.write("scene.k3x", k3xFile(s));
-        show = std::make_unique<LoadedScript>(scriptText({
-            {"LAYER_DIMENSION", "desc: full 512 256\n"},
-            {"3D", "file: s " + path + "\n"},
-            {"SCREEN_LAYER", "desc: out full\n"},
-            {"3D_DESC", "desc: d3 s full NULL 0 0\n"},
-            {"LAYER_MANAGER", "desc: out 1 0 100000 w d3\n"},
-        }));
+        show = std::make_unique<LoadedScript>(sceneScript(path));
     }
     S3DScene* scene() { return show->engine.find3DDesc("d3") ? show->engine.find3DDesc("d3")->getScene() : nullptr; }
     uint32_t pixel(int x, int y) const { return show->output.getPixels()[y * 512 + x]; }

@@ -20,3 +20,16 @@ inline std::string scriptText(const std::map<std::string, std::string>& bodies,
     }
     return text;
 }
+
+// A show whose one full-screen 3D layer, "d3", draws the scene of that file
+// ("NULL" for none) from time 0.
+inline std::string sceneScript(const std::string& sceneFile)
+{
+    return scriptText({
+        {"LAYER_DIMENSION", "desc: full 512 256\n"},
+        {"3D", "file: s " + sceneFile + "\n"},
+        {"SCREEN_LAYER", "desc: out full\n"},
+        {"3D_DESC", "desc: d3 s full NULL 0 0\n"},
+        {"LAYER_MANAGER", "desc: out 1 0 100000 w d3\n"},
+    });
+}
