@@ -95,6 +95,7 @@ struct Lanes128 {
     static V addsU8(V a, V b) { return _mm_adds_epu8(a, b); }
     static V subsU8(V a, V b) { return _mm_subs_epu8(a, b); }
     static V add16(V a, V b) { return _mm_add_epi16(a, b); }
+    static V sub16(V a, V b) { return _mm_sub_epi16(a, b); }
     static V add8(V a, V b) { return _mm_add_epi8(a, b); }
     static V mullo16(V a, V b) { return _mm_mullo_epi16(a, b); }
     static V mulhiU16(V a, V b) { return _mm_mulhi_epu16(a, b); }
@@ -188,6 +189,7 @@ struct Lanes256 {
     static V addsU8(V a, V b) { return _mm256_adds_epu8(a, b); }
     static V subsU8(V a, V b) { return _mm256_subs_epu8(a, b); }
     static V add16(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
     static V add8(V a, V b) { return _mm256_add_epi8(a, b); }
     static V mullo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
     static V mulhiU16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
@@ -350,7 +352,9 @@ struct Drawer {
     const V maskU = L::set1(static_cast<uint32_t>(ctx.maskU));
     const V maskV = L::set1(static_cast<uint32_t>(ctx.maskV));
     const V fraction = L::set1(0xFFFu);
-    const V one = L::set1(4096u);
+    // One texel (4096) in both 16-bit halves, and the low byte of each half.
+    const V one = L::set1(0x10001000u);
+    const V evenBytes = L::set1(0x00FF00FFu);
     const V low7 = L::set1(0x7F7F7F7Fu);
     const V opacity = L::set16(ctx.opacity);
     const V rest = L::set16(255u - ctx.opacity);
@@ -454,7 +458,7 @@ struct Drawer {
             else
                 L::storeTail(p, v, tail);
         };
-        auto step = [&](auto full, uint32_t* d, uint32_t* zp, unsigned tail) {
+        auto step = [&](auto full, uint32_t* d, uint32_t* zp, unsigned tail) __attribute__((always_inline)) {
             // Lanes that keep the target: a nearer entry in the z-buffer
             // (unsigned, so both sides are flipped into signed order), and a
             // zero texel under a mask. Hidden steps fetch nothing.
@@ -494,24 +498,31 @@ struct Drawer {
                     L::gatherPairs(texels, k, c00, c01);
                     L::gatherPairs(below, k, c10, c11);
                 }
-                const V fu = L::and_(us, fraction);
-                const V fv = L::and_(vs, fraction);
-                const V gu = L::sub32(one, fu);
-                const V gv = L::sub32(one, fv);
-                // floor(a b / 65536) of numbers up to 4096: the high half of a
-                // 16-bit product, as the portable weights are.
-                V w00lo, w00hi, w01lo, w01hi, w10lo, w10hi, w11lo, w11hi;
-                spreadWeight<L>(L::mulhiU16(gu, gv), w00lo, w00hi);
-                spreadWeight<L>(L::mulhiU16(fu, gv), w01lo, w01hi);
-                spreadWeight<L>(L::mulhiU16(gu, fv), w10lo, w10hi);
-                spreadWeight<L>(L::mulhiU16(fu, fv), w11lo, w11hi);
-                // The weights sum to at most 256, so a channel's sum stays
-                // below 65536 and its high byte is the portable result.
-                V lo = L::add16(L::add16(L::mullo16(L::bytesLow(c00), w00lo), L::mullo16(L::bytesLow(c01), w01lo)),
-                                L::add16(L::mullo16(L::bytesLow(c10), w10lo), L::mullo16(L::bytesLow(c11), w11lo)));
-                V hi = L::add16(L::add16(L::mullo16(L::bytesHigh(c00), w00hi), L::mullo16(L::bytesHigh(c01), w01hi)),
-                                L::add16(L::mullo16(L::bytesHigh(c10), w10hi), L::mullo16(L::bytesHigh(c11), w11hi)));
-                t = L::pack16(L::srli16by8(lo), L::srli16by8(hi));
+                // The fractions in both 16-bit halves of their lane, so that
+                // each weight, floor(a b / 65536) of numbers up to 4096 (the
+                // high half of a 16-bit product, as the portable weights
+                // are), stands in both halves too.
+                auto halves = [](V x) { return L::or_(x, L::template slli32<16>(x)); };
+                const V fu = halves(L::and_(us, fraction));
+                const V fv = halves(L::and_(vs, fraction));
+                const V gu = L::sub16(one, fu);
+                const V gv = L::sub16(one, fv);
+                const V w00 = L::mulhiU16(gu, gv);
+                const V w01 = L::mulhiU16(fu, gv);
+                const V w10 = L::mulhiU16(gu, fv);
+                const V w11 = L::mulhiU16(fu, fv);
+                // Each pixel's blue and red in the low bytes of its two 16-bit
+                // halves, and its green and alpha shifted into them: weighted
+                // in place, with no unpacking. The weights sum to at most 256,
+                // so a channel's sum stays below 65536 and its high byte is
+                // the portable result.
+                auto sum = [&](auto channels) {
+                    return L::add16(L::add16(L::mullo16(channels(c00), w00), L::mullo16(channels(c01), w01)),
+                                    L::add16(L::mullo16(channels(c10), w10), L::mullo16(channels(c11), w11)));
+                };
+                const V blueRed = sum([&](V c) { return L::and_(c, evenBytes); });
+                const V greenAlpha = sum([](V c) { return L::srli16by8(c); });
+                t = L::or_(L::srli16by8(blueRed), L::andnot(evenBytes, greenAlpha));
             }
 
             // The weight of the Alpha operations: the integer part of the
