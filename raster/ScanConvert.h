@@ -165,24 +165,27 @@ struct Words4 {
     uint32_t w[4];
 #endif
 
-    // The first n words at p, zero after them.
-    static Words4 load(const uint32_t* p, int n)
+    // The first n words at p, zero after them. Gathered word by word: they
+    // were mostly just stored one by one, and a wide load of them would wait
+    // for those stores to reach the cache.
+    template <int n>
+    [[gnu::always_inline]] static Words4 load(const uint32_t* p)
     {
-        uint32_t words[4] = {};
-        for (int k = 0; k < n && k < 4; ++k)
-            words[k] = p[k];
+        static_assert(n >= 0 && n <= 4);
+        const uint32_t w0 = n > 0 ? p[0] : 0u;
+        const uint32_t w1 = n > 1 ? p[1] : 0u;
+        const uint32_t w2 = n > 2 ? p[2] : 0u;
+        const uint32_t w3 = n > 3 ? p[3] : 0u;
 #if defined(__SSE2__)
-        return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(words))};
+        return {_mm_setr_epi32(static_cast<int>(w0), static_cast<int>(w1), static_cast<int>(w2), static_cast<int>(w3))};
 #else
-        return {{words[0], words[1], words[2], words[3]}};
+        return {{w0, w1, w2, w3}};
 #endif
     }
-    static Words4 load(const int32_t* p, int n)
+    template <int n>
+    [[gnu::always_inline]] static Words4 load(const int32_t* p)
     {
-        uint32_t words[4] = {};
-        for (int k = 0; k < n && k < 4; ++k)
-            words[k] = static_cast<uint32_t>(p[k]);
-        return load(words, 4);
+        return load<n>(reinterpret_cast<const uint32_t*>(p));
     }
     // All four words at p.
     void store(uint32_t* p) const
@@ -268,7 +271,7 @@ public:
           m_constantSteps(constantSteps)
     {
         if constexpr (!PER_SPAN)
-            m_steps = Words4::load(constantSteps, N);
+            m_steps = Words4::load<N>(constantSteps);
     }
 
     // Calls emit(run) for every run of at least one pixel inside the width x
@@ -340,8 +343,8 @@ private:
                 return row;
             uint32_t xl = left.x;
             uint32_t xr = right.x;
-            Words4 f = Words4::load(left.f, N);
-            const Words4 df = Words4::load(left.df, N);
+            Words4 f = Words4::load<N>(left.f);
+            const Words4 df = Words4::load<N>(left.df);
             const int64_t end = row + m;
             for (; row < end; ++row) {
                 if (row >= 0)
@@ -404,7 +407,7 @@ private:
     void span(int row, const Edge<N>& left, const Edge<RIGHT>& right, Emit& emit) const
     {
         if constexpr (!PER_SPAN) {
-            spanConstant(row, left.x, right.x, Words4::load(left.f, N), emit);
+            spanConstant(row, left.x, right.x, Words4::load<N>(left.f), emit);
         } else {
             int32_t xl = static_cast<int32_t>(left.x);
             int32_t xr = static_cast<int32_t>(right.x);
