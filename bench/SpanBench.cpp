@@ -107,6 +107,8 @@ void add(const std::string& name, SpanFn fn)
 const bool kRegistered = [] {
     const std::span<const SpanEntry> table = spanTable();
     const std::span<const SpanFastForms> narrow = spanFast128();
+    // The 256-bit build the span table takes on this processor (with
+    // PLAYER_SIMD=avx2, the AVX2 build on a processor with AVX-512 too).
     const std::span<const SpanFastForms> wide =
         Simd::processorHasWide() ? spanFast256() : std::span<const SpanFastForms>();
     for (size_t k = 0; k < table.size(); ++k) {

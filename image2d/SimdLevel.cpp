@@ -9,13 +9,19 @@ namespace {
 
 std::atomic<bool> g_wideAllowed{true};
 
+// PLAYER_SIMD names this level.
+bool simdLevelIs(const char* name)
+{
+    const char* level = std::getenv("PLAYER_SIMD");
+    return level && std::strcmp(level, name) == 0;
+}
+
 bool wideByDefault()
 {
     static const bool wide = [] {
         if (!Simd::processorHasWide())
             return false;
-        const char* level = std::getenv("PLAYER_SIMD");
-        return !(level && std::strcmp(level, "sse2") == 0);
+        return !simdLevelIs("sse2");
     }();
     return wide;
 }
@@ -35,6 +41,26 @@ bool processorHasWide()
 #else
     return false;
 #endif
+}
+
+bool processorHasAvx512()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return processorHasWide() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")
+               && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
+bool wideAvx512()
+{
+    static const bool chosen = processorHasAvx512() && !simdLevelIs("sse2") && !simdLevelIs("avx2");
+    return chosen;
 }
 
 bool wideRegisters()

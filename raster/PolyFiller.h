@@ -146,8 +146,7 @@ protected:
                 s.offset = static_cast<uint32_t>(r.row) * static_cast<uint32_t>(m_width) + static_cast<uint32_t>(r.column);
                 s.count = r.count;
                 // The scan's values are in the family's order already.
-                for (int k = 0; k < N; ++k)
-                    s.start[k] = r.start(k);
+                r.startsTo(s.start);
             });
             if (count > 0)
                 flush();

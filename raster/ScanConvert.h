@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace scan {
 
 // A filler accepts at most this many vertices; the scan never sees more.
@@ -143,22 +147,114 @@ struct Run {
 
     uint32_t start(int k) const { return starts[k]; }
     int32_t step(int k) const { return steps[k]; }
+    // The first N start values (at most four: a filler's batch holds four).
+    void startsTo(uint32_t* out) const
+    {
+        static_assert(N <= 4);
+        for (int k = 0; k < N; ++k)
+            out[k] = starts[k];
+    }
+};
+
+// Four attribute words (a triangle scan carries at most four), stepped and
+// pre-stepped four at a time where the processor has 128-bit registers.
+struct Words4 {
+#if defined(__SSE2__)
+    __m128i w;
+#else
+    uint32_t w[4];
+#endif
+
+    // The first n words at p, zero after them. Gathered word by word: they
+    // were mostly just stored one by one, and a wide load of them would wait
+    // for those stores to reach the cache.
+    template <int n>
+    [[gnu::always_inline]] static Words4 load(const uint32_t* p)
+    {
+        static_assert(n >= 0 && n <= 4);
+        const uint32_t w0 = n > 0 ? p[0] : 0u;
+        const uint32_t w1 = n > 1 ? p[1] : 0u;
+        const uint32_t w2 = n > 2 ? p[2] : 0u;
+        const uint32_t w3 = n > 3 ? p[3] : 0u;
+#if defined(__SSE2__)
+        return {_mm_setr_epi32(static_cast<int>(w0), static_cast<int>(w1), static_cast<int>(w2), static_cast<int>(w3))};
+#else
+        return {{w0, w1, w2, w3}};
+#endif
+    }
+    template <int n>
+    [[gnu::always_inline]] static Words4 load(const int32_t* p)
+    {
+        return load<n>(reinterpret_cast<const uint32_t*>(p));
+    }
+    // All four words at p.
+    void store(uint32_t* p) const
+    {
+#if defined(__SSE2__)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), w);
+#else
+        for (int k = 0; k < 4; ++k)
+            p[k] = w[k];
+#endif
+    }
+    // Word by word with wrap-around.
+    Words4 plus(Words4 step) const
+    {
+#if defined(__SSE2__)
+        return {_mm_add_epi32(w, step.w)};
+#else
+        Words4 r = *this;
+        for (int k = 0; k < 4; ++k)
+            r.w[k] += step.w[k];
+        return r;
+#endif
+    }
+    // Each word plus prestep32(distance, step) of its signed step, for a
+    // distance below 2^32: the low word of (distance x step) >> 16.
+    Words4 prestepped(uint32_t distance, Words4 steps) const
+    {
+#if defined(__SSE2__)
+        // Unsigned products of the even and the odd words, whose bits 16 to
+        // 47 are wanted; a negative step, taken as unsigned, adds distance x
+        // 2^32, that is distance << 16 to those bits, which is taken off.
+        const __m128i d = _mm_set1_epi32(static_cast<int>(distance));
+        const __m128i even = _mm_srli_epi64(_mm_mul_epu32(d, steps.w), 16);
+        const __m128i odd = _mm_slli_epi64(_mm_mul_epu32(d, _mm_srli_epi64(steps.w, 32)), 16);
+        const __m128i low = _mm_set_epi32(0, -1, 0, -1);
+        __m128i offset = _mm_or_si128(_mm_and_si128(even, low), _mm_andnot_si128(low, odd));
+        offset = _mm_sub_epi32(offset, _mm_and_si128(_mm_srai_epi32(steps.w, 31), _mm_slli_epi32(d, 16)));
+        return {_mm_add_epi32(w, offset)};
+#else
+        Words4 r = *this;
+        for (int k = 0; k < 4; ++k)
+            r.w[k] += prestep32(distance, static_cast<int32_t>(steps.w[k]));
+        return r;
+#endif
+    }
 };
 
 // The same for a run of a scan with constant steps, whose start values are
 // worked out from the left edge only when read (straight into the filler's
-// batch, not through a copy).
+// batch, four at a time, not through a copy).
 template <int N>
 struct ConstantRun {
     int row;
     int column;
     int count;
-    int64_t distance;  // 16.16, from the left edge to the first drawn pixel
-    uint32_t left[N > 0 ? N : 1];
-    int32_t steps[N > 0 ? N : 1];
+    uint32_t distance;  // 16.16, from the left edge to the first drawn pixel
+    Words4 left;
+    Words4 steps;
+    const int32_t* stepArray;
 
-    uint32_t start(int k) const { return left[k] + prestep32(distance, steps[k]); }
-    int32_t step(int k) const { return steps[k]; }
+    // The start values, four words whatever N (zero past it).
+    void startsTo(uint32_t* out) const { left.prestepped(distance, steps).store(out); }
+    uint32_t start(int k) const
+    {
+        uint32_t out[4];
+        startsTo(out);
+        return out[k];
+    }
+    int32_t step(int k) const { return stepArray[k]; }
 };
 
 // The scan of one polygon. PER_SPAN: both edges carry the attributes and each
@@ -174,6 +270,8 @@ public:
         : m_v(vertices), m_n(count), m_width(width), m_height(height), m_skipFirstColumn(skipFirstColumn),
           m_constantSteps(constantSteps)
     {
+        if constexpr (!PER_SPAN)
+            m_steps = Words4::load<N>(constantSteps);
     }
 
     // Calls emit(run) for every run of at least one pixel inside the width x
@@ -243,45 +341,80 @@ private:
                 m = m_height - row;
             if (m <= 0)
                 return row;
-            Edge<N> l = left;
-            Edge<0> r;
-            r.x = right.x;
+            uint32_t xl = left.x;
+            uint32_t xr = right.x;
+            Words4 f = Words4::load<N>(left.f);
+            const Words4 df = Words4::load<N>(left.df);
             const int64_t end = row + m;
             for (; row < end; ++row) {
                 if (row >= 0)
-                    span(static_cast<int>(row), l, r, emit);
-                l.x += static_cast<uint32_t>(l.dx);
-                r.x += static_cast<uint32_t>(right.dx);
-                for (int k = 0; k < N; ++k)
-                    l.f[k] += static_cast<uint32_t>(l.df[k]);
+                    spanConstant(static_cast<int>(row), xl, xr, f, emit);
+                xl += static_cast<uint32_t>(left.dx);
+                xr += static_cast<uint32_t>(right.dx);
+                f = f.plus(df);
             }
-            l.rows -= m;
-            left = l;
-            right.x = r.x;
+            uint32_t words[4];
+            f.store(words);
+            for (int k = 0; k < N; ++k)
+                left.f[k] = words[k];
+            left.x = xl;
+            left.rows -= m;
+            right.x = xr;
             right.rows -= m;
             return row;
         }
     }
 
+    // The pixels from the left edge's column to the right edge's, clamped
+    // to the row: false for none; count is the unclamped width.
+    bool clamp(int32_t xl, int32_t xr, int64_t& first, int64_t& last, int64_t& count) const
+    {
+        int64_t c0 = ceilInt(xl);
+        int64_t c1 = ceilInt(xr);
+        count = c1 - c0;
+        if (count <= 0)
+            return false;
+        if (m_skipFirstColumn && c0 <= 0)
+            return false;
+        // The run is clamped to the row, whatever the edges say.
+        first = c0 < 0 ? 0 : c0;
+        last = c1 > m_width ? m_width : c1;
+        return last - first > 0;
+    }
+
+    // A run of the constant-step scan, from the left edge's words f.
+    template <class Emit>
+    void spanConstant(int row, uint32_t left, uint32_t right, Words4 f, Emit& emit) const
+    {
+        static_assert(N <= 4, "a triangle scan carries at most four words");
+        const int32_t xl = static_cast<int32_t>(left);
+        int64_t first, last, count;
+        if (!clamp(xl, static_cast<int32_t>(right), first, last, count))
+            return;
+        ConstantRun<N> r;
+        r.row = row;
+        r.column = static_cast<int>(first);
+        r.count = static_cast<int>(last - first);
+        // Below 2^32: first is within the row and xl at least -2^31.
+        r.distance = static_cast<uint32_t>(first * 65536 - xl);
+        r.left = f;
+        r.steps = m_steps;
+        r.stepArray = m_constantSteps;
+        emit(r);
+    }
+
     template <class Emit>
     void span(int row, const Edge<N>& left, const Edge<RIGHT>& right, Emit& emit) const
     {
-        int32_t xl = static_cast<int32_t>(left.x);
-        int32_t xr = static_cast<int32_t>(right.x);
-        int64_t c0 = ceilInt(xl);
-        int64_t c1 = ceilInt(xr);
-        int64_t count = c1 - c0;
-        if (count <= 0)
-            return;
-        if (m_skipFirstColumn && c0 <= 0)
-            return;
-        // The run is clamped to the row, whatever the edges say.
-        int64_t first = c0 < 0 ? 0 : c0;
-        int64_t last = c1 > m_width ? m_width : c1;
-        if (last - first <= 0)
-            return;
-        int64_t distance = first * 65536 - xl;
-        if constexpr (PER_SPAN) {
+        if constexpr (!PER_SPAN) {
+            spanConstant(row, left.x, right.x, Words4::load<N>(left.f), emit);
+        } else {
+            int32_t xl = static_cast<int32_t>(left.x);
+            int32_t xr = static_cast<int32_t>(right.x);
+            int64_t first, last, count;
+            if (!clamp(xl, xr, first, last, count))
+                return;
+            int64_t distance = first * 65536 - xl;
             Run<N> r;
             r.row = row;
             r.column = static_cast<int>(first);
@@ -293,17 +426,6 @@ private:
                 r.steps[k] = wrap32(s);
             }
             emit(r);
-        } else {
-            ConstantRun<N> r;
-            r.row = row;
-            r.column = static_cast<int>(first);
-            r.count = static_cast<int>(last - first);
-            r.distance = distance;
-            for (int k = 0; k < N; ++k) {
-                r.left[k] = left.f[k];
-                r.steps[k] = m_constantSteps[k];
-            }
-            emit(r);
         }
     }
 
@@ -313,6 +435,7 @@ private:
     int m_height;
     bool m_skipFirstColumn;
     const int32_t* m_constantSteps;
+    Words4 m_steps{};
 };
 
 }  // namespace scan

@@ -1,5 +1,6 @@
 // The packed fast forms of the span routines, row by row of the span table:
-// 128-bit (SSE2, on every x86-64 processor) and 256-bit (AVX2). A row without
+// 128-bit (SSE2, on every x86-64 processor) and 256-bit (AVX2, built once
+// more for processors with AVX-512VL and BW). A row without
 // a fast form has null pointers; on other processors the lists are empty.
 // chosenSpan (SpanTable.h) picks among them and the portable routines.
 #pragma once
@@ -42,4 +43,10 @@ struct SpanBlockForms {
 
 // Index k belongs to row k of spanTable().
 std::span<const SpanFastForms> spanFast128();
+// The 256-bit forms of the build the span table takes: the AVX-512VL and BW
+// one where Simd::wideAvx512() says so, the AVX2 one otherwise.
 std::span<const SpanFastForms> spanFast256();
+// Each build's 256-bit forms, whether or not this processor runs them; empty
+// where the build was not made.
+std::span<const SpanFastForms> spanFast256Avx2();
+std::span<const SpanFastForms> spanFast256Avx512();

@@ -4,6 +4,8 @@
 // reaches both widths.
 #include "raster/SpanFast.h"
 
+#include "image2d/SimdLevel.h"
+
 #if defined(__SSE2__)
 #include "raster/SpanLoops.h"
 #include "raster/SpanSimd.h"
@@ -11,25 +13,31 @@
 
 #include <cstddef>
 
-// Defined in SpanFast256.cpp, which is built for AVX2: plain pointers and
+// Defined in SpanFast256.cpp, which is built for AVX2, and in
+// SpanFast256Avx512.cpp, built for AVX-512VL and BW: plain pointers and
 // counts, so that no library template is instantiated there.
 const SpanFastForms* spanFast256Rows(size_t* count);
 const SpanBlockForms* spanBlocks256Rows(size_t* count);
+const SpanFastForms* spanFast256Avx512Rows(size_t* count);
+const SpanBlockForms* spanBlocks256Avx512Rows(size_t* count);
 
 namespace {
 
 #if defined(__SSE2__)
 
+// The packed loops a form runs: 128-bit, or 256-bit from either build.
+enum class Build { Narrow, Avx2, Avx512 };
+
 // The perspective driver of the portable routines, drawing each block and
 // the remainder with the packed loop of the chosen width.
-template <size_t K, bool Z, bool Wide>
+template <size_t K, bool Z, Build B>
 void perspective(const SpanContext& ctx, const SpanArgs& args)
 {
     constexpr SpanRow R = SpanRows::ROWS[K];
     SpanBlockFn block = nullptr;
-    if constexpr (Wide) {
+    if constexpr (B != Build::Narrow) {
         size_t count = 0;
-        const SpanBlockForms& forms = spanBlocks256Rows(&count)[K];
+        const SpanBlockForms& forms = (B == Build::Avx512 ? spanBlocks256Avx512Rows : spanBlocks256Rows)(&count)[K];
         block = Z ? forms.blockZ : forms.block;
     } else {
         block = &SpanSimd::drawRun<SpanSimd::Lanes128, R.family, R.combine, R.operation, R.fetch, R.depth, Z>;
@@ -46,26 +54,42 @@ void perspective(const SpanContext& ctx, const SpanArgs& args)
         });
 }
 
-template <size_t K, bool Wide>
+template <size_t K, Build B>
 constexpr SpanFastForms row()
 {
     if constexpr (SpanSimd::hasBlockForm(SpanRows::ROWS[K]))
-        return {&perspective<K, false, Wide>, &perspective<K, true, Wide>};
-    else if constexpr (Wide)
+        return {&perspective<K, false, B>, &perspective<K, true, B>};
+    else if constexpr (B != Build::Narrow)
         return {nullptr, nullptr};
     else
         return SpanSimd::fastRow<SpanSimd::Lanes128, K>();
 }
 
-template <bool Wide, size_t... K>
+template <Build B, size_t... K>
 constexpr SpanSimd::FastRows rows(std::index_sequence<K...>)
 {
-    return {{row<K, Wide>()...}};
+    return {{row<K, B>()...}};
 }
 
-constexpr auto kFast128 = rows<false>(std::make_index_sequence<SpanRows::COUNT>());
-// The perspective rows of the 256-bit width; the others come from SpanFast256.cpp.
-constexpr auto kPerspective256 = rows<true>(std::make_index_sequence<SpanRows::COUNT>());
+constexpr auto kFast128 = rows<Build::Narrow>(std::make_index_sequence<SpanRows::COUNT>());
+// The perspective rows of the 256-bit width; the others come from
+// SpanFast256.cpp and SpanFast256Avx512.cpp.
+constexpr auto kPerspective256 = rows<Build::Avx2>(std::make_index_sequence<SpanRows::COUNT>());
+constexpr auto kPerspective256Avx512 = rows<Build::Avx512>(std::make_index_sequence<SpanRows::COUNT>());
+
+// A 256-bit build's rows with the perspective rows filled in; empty where
+// that build was not made.
+std::span<const SpanFastForms> merged(const SpanFastForms* (*whole)(size_t*), const SpanSimd::FastRows& perspective,
+                                      SpanSimd::FastRows& out)
+{
+    size_t count = 0;
+    const SpanFastForms* built = whole(&count);
+    if (built == nullptr || count != SpanRows::COUNT)
+        return {};
+    for (size_t k = 0; k < SpanRows::COUNT; ++k)
+        out.rows[k] = built[k].span != nullptr ? built[k] : perspective.rows[k];
+    return std::span<const SpanFastForms>(out.rows, SpanRows::COUNT);
+}
 
 #endif
 
@@ -80,21 +104,29 @@ std::span<const SpanFastForms> spanFast128()
 #endif
 }
 
-std::span<const SpanFastForms> spanFast256()
+std::span<const SpanFastForms> spanFast256Avx2()
 {
 #if defined(__SSE2__)
-    size_t count = 0;
-    const SpanFastForms* whole = spanFast256Rows(&count);
-    if (whole == nullptr || count != SpanRows::COUNT)
-        return {};
-    static const SpanSimd::FastRows merged = [whole] {
-        SpanSimd::FastRows m{};
-        for (size_t k = 0; k < SpanRows::COUNT; ++k)
-            m.rows[k] = whole[k].span != nullptr ? whole[k] : kPerspective256.rows[k];
-        return m;
-    }();
-    return std::span<const SpanFastForms>(merged.rows, SpanRows::COUNT);
+    static SpanSimd::FastRows rows{};
+    static const std::span<const SpanFastForms> forms = merged(&spanFast256Rows, kPerspective256, rows);
+    return forms;
 #else
     return {};
 #endif
+}
+
+std::span<const SpanFastForms> spanFast256Avx512()
+{
+#if defined(__SSE2__)
+    static SpanSimd::FastRows rows{};
+    static const std::span<const SpanFastForms> forms = merged(&spanFast256Avx512Rows, kPerspective256Avx512, rows);
+    return forms;
+#else
+    return {};
+#endif
+}
+
+std::span<const SpanFastForms> spanFast256()
+{
+    return Simd::wideAvx512() ? spanFast256Avx512() : spanFast256Avx2();
 }

@@ -31,6 +31,10 @@ struct Lanes128 {
     // No variable permute in SSE2: every texel is gathered (windowPick is
     // never reached).
     static constexpr bool WINDOW = false;
+    // SSE2's masked store bypasses the cache: kept lanes are blended instead.
+    static constexpr bool MASKED_STORE = false;
+    static V tailMask(unsigned) { return zero(); }
+    static void storeWhere(uint32_t*, V, V) {}
     static V windowPick(const uint32_t* base, V offsets) { return gather(base, offsets); }
     static V load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void store(uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
@@ -142,6 +146,7 @@ struct Lanes256 {
     using V = __m256i;
     static constexpr int N = 8;
     static constexpr bool WINDOW = true;
+    static constexpr bool MASKED_STORE = true;
     static V load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     static V zero() { return _mm256_setzero_si256(); }
@@ -170,6 +175,15 @@ struct Lanes256 {
     static void storeTail(uint32_t* p, V v, unsigned count)
     {
         _mm256_maskstore_epi32(reinterpret_cast<int*>(p), tailMask(count), v);
+    }
+    // Stores the lanes of v whose mask lane is all ones, and no others.
+    static void storeWhere(uint32_t* p, V v, V mask)
+    {
+#if defined(__AVX512VL__) && defined(__AVX512DQ__)
+        _mm256_mask_storeu_epi32(p, _mm256_movepi32_mask(mask), v);
+#else
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(p), mask, v);
+#endif
     }
     static V sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
     static V and_(V a, V b) { return _mm256_and_si256(a, b); }
@@ -319,6 +333,10 @@ struct Drawer {
                                          || F == SpanFamily::TexShade;
     static constexpr bool bilinear = Fe == SpanFetch::Bilinear;
     static constexpr bool writesDepth = Z && D == SpanDepth::Writes;
+    // A copy whose lanes are kept by the depth test or the mask writes only
+    // the others where the width has a masked store: the target is not read.
+    static constexpr bool storesWhere = L::MASKED_STORE && (Z || C == SpanCombine::Mask)
+                                        && O == SpanOperation::Copy && C != SpanCombine::AlphaMapReversed;
     static constexpr uint32_t n = static_cast<uint32_t>(N);
     // One texel in the fetch's coordinates (16.16, or 20.12 for bilinear).
     static constexpr uint32_t texelUnit = bilinear ? 4096u : 65536u;
@@ -472,7 +490,9 @@ struct Drawer {
                     return;
                 }
             }
-            const V target = loadAt(full, d, tail, 0u);
+            V target = L::zero();
+            if constexpr (!storesWhere)
+                target = loadAt(full, d, tail, 0u);
             V s = colour;
             if constexpr (readsPalette)
                 s = L::gather(palette, L::and_(L::template srli32<16>(is), byteMask));
@@ -586,6 +606,15 @@ struct Drawer {
 
             if constexpr (C == SpanCombine::Mask)
                 keep = L::or_(keep, L::cmpeq32(t, L::zero()));
+            if constexpr (storesWhere) {
+                // The lanes drawn, and nothing else, are written.
+                const V drawn = L::andnot(keep, decltype(full)::value ? L::set1(0xFFFFFFFFu) : L::tailMask(tail));
+                L::storeWhere(d, out, drawn);
+                if constexpr (writesDepth)
+                    L::storeWhere(zp, zs, drawn);
+                advance();
+                return;
+            }
             if constexpr (Z || C == SpanCombine::Mask)
                 out = L::or_(L::and_(keep, target), L::andnot(keep, out));
             storeAt(full, d, out, tail);

@@ -129,6 +129,48 @@ TEST_F(FillerScan, ConstantIntensityStepAndSpanStarts)
     EXPECT_EQ(recording::calls()[1].args.i, 14210614);
 }
 
+// A run cut at column 0 starts its values the whole way in from the left
+// edge (distances of 4.9 to 9.4 pixels here), and steps to the left
+// (negative) must pre-step as exactly as steps to the right: the triangle
+// above moved 15 pixels left, with u rising along x, v and i falling and 1/z
+// constant, each value's left edge worked out from the edge rules.
+TEST_F(FillerScan, RunsCutAtTheLeftEdgeStartFromTheirEdgeValues)
+{
+    // x, y, 1/z, u, v, i. Along x: du = (15 - 0) / 15 = +1, dv = (0 - 255) /
+    // 15 = -17, di = (0 - 255) / 15 = -17 per pixel, dz = 0.
+    const float v[] = {-4.5f, 10.2f, 0.25f, 30.0f, 0.0f,   200.0f, -10.0f, 20.0f, 0.5f,
+                       0.0f,  255.0f, 255.0f, 5.0f, 20.0f, 0.5f,  15.0f,  0.0f,  0.0f};
+    PolyFillerTexShade filler;
+    bind(filler, true);
+    filler.draw(v, 3);
+
+    // Left edge: x = -324337 - 36780 k on row 11 + k; the right edge (x =
+    // -244089 + 63529 k) passes column 0 on row 15, the first with a run.
+    // Each value q of the edge: step trunc((q1 - q0) x 65536 / 642253),
+    // start q0 + (52429 x step) >> 16.
+    auto edge = [](int64_t q0, int64_t q1, int k) {
+        const int64_t step = (q1 - q0) * 65536 / 642253;
+        return q0 + ((52429 * step) >> 16) + k * step;
+    };
+    const std::vector<recording::Call>& calls = recording::calls();
+    ASSERT_EQ(calls.size(), 5u);
+    for (int k = 4; k <= 8; ++k) {
+        const recording::Call& c = calls[static_cast<size_t>(k - 4)];
+        SCOPED_TRACE(k);
+        EXPECT_EQ(c.row, 11 + k);
+        EXPECT_EQ(c.column, 0);
+        const int64_t distance = 324337 + 36780 * int64_t(k);  // from the edge to column 0
+        EXPECT_EQ(c.args.du, 65536);
+        EXPECT_EQ(c.args.dv, -17 * 65536);
+        EXPECT_EQ(c.args.di, -17 * 65536);
+        EXPECT_EQ(c.args.dz, 0);
+        EXPECT_EQ(c.args.u, static_cast<int32_t>(edge(30 * 65536, 0, k) + distance));
+        EXPECT_EQ(c.args.v, static_cast<int32_t>(edge(0, 255 * 65536, k) - 17 * distance));
+        EXPECT_EQ(c.args.i, static_cast<int32_t>(edge(200 * 65536, 255 * 65536, k) - 17 * distance));
+        EXPECT_EQ(c.args.z, static_cast<uint32_t>(edge(int64_t(1) << 30, int64_t(1) << 31, k)));
+    }
+}
+
 TEST_F(FillerScan, PolygonScanMatchesTheTriangleRows)
 {
     // Four vertices (a repeated corner makes a zero-length edge) go through

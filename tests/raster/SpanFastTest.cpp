@@ -1,6 +1,6 @@
 // The packed span forms against their portable routines: every form this
-// processor can run (the 128-bit ones always, the 256-bit ones where it has
-// them), every run length from 1 to 600, with and without depth test, on
+// processor can run (the 128-bit ones always, the 256-bit ones of the AVX2
+// build and of the AVX-512 build where it has them), every run length from 1 to 600, with and without depth test, on
 // seeded random runs; the batch forms against the routines run by run; and
 // the choice of form follows the switch that keeps to the 128-bit forms.
 #include "raster/SpanFast.h"
@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,7 +40,9 @@ std::vector<Width> widthsToCheck()
 {
     std::vector<Width> widths = {{"128-bit", spanFast128()}};
     if (Simd::processorHasWide())
-        widths.push_back({"256-bit", spanFast256()});
+        widths.push_back({"256-bit AVX2", spanFast256Avx2()});
+    if (Simd::processorHasAvx512())
+        widths.push_back({"256-bit AVX-512", spanFast256Avx512()});
     return widths;
 }
 
@@ -278,7 +282,8 @@ TEST(SpanFast, TheMostDrawnFamiliesHaveFastForms)
                            "spanTexShadeMinusCopyTiled", "spanShadeAddAlpha", "spanTexShadeAlphaMapBilinear",
                            "spanTexPerspCopyBilinear"};
     const std::span<const SpanEntry> table = spanTable();
-    std::vector<Width> widths = {{"128-bit", spanFast128()}, {"256-bit", spanFast256()}};
+    std::vector<Width> widths = {
+        {"128-bit", spanFast128()}, {"256-bit AVX2", spanFast256Avx2()}, {"256-bit AVX-512", spanFast256Avx512()}};
 #if defined(__x86_64__)
     for (const Width& w : widths) {
         SCOPED_TRACE(w.label);
@@ -304,8 +309,8 @@ TEST(SpanFast, TheMostDrawnFamiliesHaveFastForms)
                                             SpanFetch::Tiled}));
     for (size_t k = 0; k < table.size(); ++k) {
         const bool drawing = table[k].operation != SpanOperation::Nothing;
-        EXPECT_EQ(spanFast128()[k].span != nullptr, drawing) << table[k].name;
-        EXPECT_EQ(spanFast256()[k].span != nullptr, drawing) << table[k].name;
+        for (const Width& w : widths)
+            EXPECT_EQ(w.forms[k].span != nullptr, drawing) << table[k].name << " " << w.label;
     }
     EXPECT_EQ(depths, (std::set<SpanDepth>{SpanDepth::Tests, SpanDepth::Writes}));
 #endif
@@ -313,9 +318,15 @@ TEST(SpanFast, TheMostDrawnFamiliesHaveFastForms)
 
 // A filler takes the form chosenSpan gives when it binds its material: the
 // 128-bit one under the switch, the 256-bit one where the processor has it
-// and it is not switched off, the portable routine where a row has none.
+// and it is not switched off (of the AVX-512 build where the processor has
+// that too and PLAYER_SIMD does not say avx2), the portable routine where a
+// row has none.
 TEST(SpanFast, ChosenFormFollowsTheSwitch)
 {
+    const char* level = std::getenv("PLAYER_SIMD");
+    const bool keptTo = level && (std::strcmp(level, "sse2") == 0 || std::strcmp(level, "avx2") == 0);
+    EXPECT_EQ(Simd::wideAvx512(), Simd::processorHasAvx512() && !keptTo);
+    EXPECT_EQ(spanFast256().data(), (Simd::wideAvx512() ? spanFast256Avx512() : spanFast256Avx2()).data());
     const std::span<const SpanEntry> table = spanTable();
     for (bool narrow : {true, false}) {
         Simd::NarrowOnly level(narrow);
