@@ -346,12 +346,34 @@ private:
             Words4 f = Words4::load<N>(left.f);
             const Words4 df = Words4::load<N>(left.df);
             const int64_t end = row + m;
-            for (; row < end; ++row) {
-                if (row >= 0)
-                    spanConstant(static_cast<int>(row), xl, xr, f, emit);
-                xl += static_cast<uint32_t>(left.dx);
-                xr += static_cast<uint32_t>(right.dx);
-                f = f.plus(df);
+            // Within a segment x never wraps, so its first and last values
+            // in the block bound every row's. A block whose runs all start
+            // right of column 0 and end within the row needs no clamping:
+            // most of a scene's triangles.
+            const int64_t lastRows = m - 1;
+            const int64_t xlLast = int64_t(int32_t(xl)) + lastRows * left.dx;
+            const int64_t xrLast = int64_t(int32_t(xr)) + lastRows * right.dx;
+            const int64_t rowEnd = int64_t(m_width) * 65536;
+            if (row >= 0 && int32_t(xl) > 0 && xlLast > 0 && int32_t(xr) <= rowEnd && xrLast <= rowEnd) {
+                for (; row < end; ++row) {
+                    const int32_t l = static_cast<int32_t>(xl);
+                    const int32_t c0 = (l + 0xFFFF) >> 16;
+                    const int32_t c1 = (static_cast<int32_t>(xr) + 0xFFFF) >> 16;
+                    if (c1 > c0)
+                        emitConstant(static_cast<int>(row), c0, c1 - c0, static_cast<uint32_t>(c0 * 65536 - l), f,
+                                     emit);
+                    xl += static_cast<uint32_t>(left.dx);
+                    xr += static_cast<uint32_t>(right.dx);
+                    f = f.plus(df);
+                }
+            } else {
+                for (; row < end; ++row) {
+                    if (row >= 0)
+                        spanConstant(static_cast<int>(row), xl, xr, f, emit);
+                    xl += static_cast<uint32_t>(left.dx);
+                    xr += static_cast<uint32_t>(right.dx);
+                    f = f.plus(df);
+                }
             }
             uint32_t words[4];
             f.store(words);
@@ -391,12 +413,20 @@ private:
         int64_t first, last, count;
         if (!clamp(xl, static_cast<int32_t>(right), first, last, count))
             return;
+        // The distance is below 2^32: first is within the row and xl at
+        // least -2^31.
+        emitConstant(row, static_cast<int>(first), static_cast<int>(last - first),
+                     static_cast<uint32_t>(first * 65536 - xl), f, emit);
+    }
+
+    template <class Emit>
+    void emitConstant(int row, int column, int count, uint32_t distance, Words4 f, Emit& emit) const
+    {
         ConstantRun<N> r;
         r.row = row;
-        r.column = static_cast<int>(first);
-        r.count = static_cast<int>(last - first);
-        // Below 2^32: first is within the row and xl at least -2^31.
-        r.distance = static_cast<uint32_t>(first * 65536 - xl);
+        r.column = column;
+        r.count = count;
+        r.distance = distance;
         r.left = f;
         r.steps = m_steps;
         r.stepArray = m_constantSteps;

@@ -341,6 +341,20 @@ TEST_F(FillerScan, GouraudFillersSkipRunsFromColumnZero)
     ASSERT_FALSE(recording::calls().empty());
     for (const auto& c : recording::calls())
         EXPECT_GT(c.column, 0);
+
+    // A left edge on x = 0 itself: every run starts at column 0, so the
+    // flat filler draws rows 3 to 11 from there (row 2 is the apex, of no
+    // width) and the Gouraud filler none.
+    const float onZeroFlat[] = {0.0f, 2.0f, 0.5f, 0.0f, 12.0f, 0.5f, 10.0f, 12.0f, 0.5f};
+    const float onZeroShade[] = {0.0f, 2.0f, 0.5f, 9.0f, 0.0f, 12.0f, 0.5f, 9.0f, 10.0f, 12.0f, 0.5f, 9.0f};
+    recording::reset(target.pixels.data(), target.depth.data(), target.width);
+    flat.draw(onZeroFlat, 3, 1);
+    ASSERT_EQ(recording::calls().size(), 9u);
+    for (const auto& c : recording::calls())
+        EXPECT_EQ(c.column, 0);
+    recording::reset(target.pixels.data(), target.depth.data(), target.width);
+    shade.draw(onZeroShade, 3);
+    EXPECT_TRUE(recording::calls().empty());
 }
 
 TEST_F(FillerScan, DepthStepFollowsTheTriangleGradients)
