@@ -91,6 +91,27 @@ std::span<const SpanFastForms> merged(const SpanFastForms* (*whole)(size_t*), co
     return std::span<const SpanFastForms>(out.rows, SpanRows::COUNT);
 }
 
+// A 256-bit build's rows, merged on first use.
+template <Build B>
+std::span<const SpanFastForms> wideForms()
+{
+    static SpanSimd::FastRows rows{};
+    static const std::span<const SpanFastForms> forms =
+        B == Build::Avx512 ? merged(&spanFast256Avx512Rows, kPerspective256Avx512, rows)
+                           : merged(&spanFast256Rows, kPerspective256, rows);
+    return forms;
+}
+
+#else
+
+enum class Build { Avx2, Avx512 };
+
+template <Build>
+std::span<const SpanFastForms> wideForms()
+{
+    return {};
+}
+
 #endif
 
 }  // namespace
@@ -106,24 +127,12 @@ std::span<const SpanFastForms> spanFast128()
 
 std::span<const SpanFastForms> spanFast256Avx2()
 {
-#if defined(__SSE2__)
-    static SpanSimd::FastRows rows{};
-    static const std::span<const SpanFastForms> forms = merged(&spanFast256Rows, kPerspective256, rows);
-    return forms;
-#else
-    return {};
-#endif
+    return wideForms<Build::Avx2>();
 }
 
 std::span<const SpanFastForms> spanFast256Avx512()
 {
-#if defined(__SSE2__)
-    static SpanSimd::FastRows rows{};
-    static const std::span<const SpanFastForms> forms = merged(&spanFast256Avx512Rows, kPerspective256Avx512, rows);
-    return forms;
-#else
-    return {};
-#endif
+    return wideForms<Build::Avx512>();
 }
 
 std::span<const SpanFastForms> spanFast256()
