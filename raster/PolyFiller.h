@@ -154,12 +154,11 @@ protected:
         }
         scanPolygon<A, DEPTH>(v, n, triangle, skipFirstColumn, [&](const auto& r) {
             const size_t at = static_cast<size_t>(r.row) * static_cast<size_t>(m_width) + static_cast<size_t>(r.column);
-            uint32_t start[N > 0 ? N : 1];
+            uint32_t start[4];
             int32_t step[N > 0 ? N : 1];
-            for (int k = 0; k < N; ++k) {
-                start[k] = r.start(k);
+            r.startsTo(start);
+            for (int k = 0; k < N; ++k)
                 step[k] = r.step(k);
-            }
             a.dst = m_pDest + at;
             a.count = r.count;
             setSteps(a, step);

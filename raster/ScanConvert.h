@@ -136,7 +136,8 @@ struct Edge {
 };
 
 // What a scan hands to its filler for one run, already clamped to the row:
-// start(k) and step(k) are attribute k at the first drawn pixel and its step.
+// startsTo(out) writes the attributes at the first drawn pixel, step(k) is
+// attribute k's step.
 template <int N>
 struct Run {
     int row;
@@ -145,7 +146,6 @@ struct Run {
     uint32_t starts[N > 0 ? N : 1];
     int32_t steps[N > 0 ? N : 1];
 
-    uint32_t start(int k) const { return starts[k]; }
     int32_t step(int k) const { return steps[k]; }
     // The first N start values (at most four: a filler's batch holds four).
     void startsTo(uint32_t* out) const
@@ -248,12 +248,6 @@ struct ConstantRun {
 
     // The start values, four words whatever N (zero past it).
     void startsTo(uint32_t* out) const { left.prestepped(distance, steps).store(out); }
-    uint32_t start(int k) const
-    {
-        uint32_t out[4];
-        startsTo(out);
-        return out[k];
-    }
     int32_t step(int k) const { return stepArray[k]; }
 };
 
@@ -354,26 +348,28 @@ private:
             const int64_t xlLast = int64_t(int32_t(xl)) + lastRows * left.dx;
             const int64_t xrLast = int64_t(int32_t(xr)) + lastRows * right.dx;
             const int64_t rowEnd = int64_t(m_width) * 65536;
+            // The rows of the block, each drawn by draw(row, xl, xr, f).
+            auto walk = [&](auto&& draw) {
+                for (; row < end; ++row) {
+                    draw(row, xl, xr, f);
+                    xl += static_cast<uint32_t>(left.dx);
+                    xr += static_cast<uint32_t>(right.dx);
+                    f = f.plus(df);
+                }
+            };
             if (row >= 0 && int32_t(xl) > 0 && xlLast > 0 && int32_t(xr) <= rowEnd && xrLast <= rowEnd) {
-                for (; row < end; ++row) {
-                    const int32_t l = static_cast<int32_t>(xl);
-                    const int32_t c0 = (l + 0xFFFF) >> 16;
-                    const int32_t c1 = (static_cast<int32_t>(xr) + 0xFFFF) >> 16;
+                walk([&](int64_t y, uint32_t l, uint32_t r, Words4 words) {
+                    const int32_t c0 = (static_cast<int32_t>(l) + 0xFFFF) >> 16;
+                    const int32_t c1 = (static_cast<int32_t>(r) + 0xFFFF) >> 16;
                     if (c1 > c0)
-                        emitConstant(static_cast<int>(row), c0, c1 - c0, static_cast<uint32_t>(c0 * 65536 - l), f,
-                                     emit);
-                    xl += static_cast<uint32_t>(left.dx);
-                    xr += static_cast<uint32_t>(right.dx);
-                    f = f.plus(df);
-                }
+                        emitConstant(static_cast<int>(y), c0, c1 - c0,
+                                     static_cast<uint32_t>(c0 * 65536 - static_cast<int32_t>(l)), words, emit);
+                });
             } else {
-                for (; row < end; ++row) {
-                    if (row >= 0)
-                        spanConstant(static_cast<int>(row), xl, xr, f, emit);
-                    xl += static_cast<uint32_t>(left.dx);
-                    xr += static_cast<uint32_t>(right.dx);
-                    f = f.plus(df);
-                }
+                walk([&](int64_t y, uint32_t l, uint32_t r, Words4 words) {
+                    if (y >= 0)
+                        spanConstant(static_cast<int>(y), l, r, words, emit);
+                });
             }
             uint32_t words[4];
             f.store(words);

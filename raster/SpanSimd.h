@@ -31,11 +31,9 @@ struct Lanes128 {
     // No variable permute in SSE2: every texel is gathered (windowPick is
     // never reached).
     static constexpr bool WINDOW = false;
+    static V windowPick(const uint32_t* base, V offsets) { return gather(base, offsets); }
     // SSE2's masked store bypasses the cache: kept lanes are blended instead.
     static constexpr bool MASKED_STORE = false;
-    static V tailMask(unsigned) { return zero(); }
-    static void storeWhere(uint32_t*, V, V) {}
-    static V windowPick(const uint32_t* base, V offsets) { return gather(base, offsets); }
     static V load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void store(uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
     static V zero() { return _mm_setzero_si128(); }
@@ -301,12 +299,19 @@ inline typename L::V scaleSpread(typename L::V c, typename L::V lo, typename L::
     return L::pack16(L::srli16by8(L::mullo16(L::bytesLow(c), lo)), L::srli16by8(L::mullo16(L::bytesHigh(c), hi)));
 }
 
+// A 16-bit number in the low half of each lane, in both halves.
+template <class L>
+inline typename L::V bothHalves(typename L::V w)
+{
+    return L::or_(w, L::template slli32<16>(w));
+}
+
 // One weight per pixel (16 bits, in the low half of each lane) on both halves
 // and spread over the four channels of its pixel, for the low and high pixels.
 template <class L>
 inline void spreadWeight(typename L::V w, typename L::V& lo, typename L::V& hi)
 {
-    typename L::V both = L::or_(w, L::template slli32<16>(w));
+    typename L::V both = bothHalves<L>(w);
     lo = L::lanesLow(both);
     hi = L::lanesHigh(both);
 }
@@ -446,7 +451,7 @@ struct Drawer {
         }
         auto index = [&](V U, V Vc) { return L::add32(L::sll32(L::and_(Vc, maskV), shiftU), L::and_(U, maskU)); };
 
-        auto advance = [&]() {
+        auto advance = [&] {
             zs = L::add32(zs, zStep);
             is = L::add32(is, iStep);
             as = L::add32(as, aStep);
@@ -522,9 +527,8 @@ struct Drawer {
                 // each weight, floor(a b / 65536) of numbers up to 4096 (the
                 // high half of a 16-bit product, as the portable weights
                 // are), stands in both halves too.
-                auto halves = [](V x) { return L::or_(x, L::template slli32<16>(x)); };
-                const V fu = halves(L::and_(us, fraction));
-                const V fv = halves(L::and_(vs, fraction));
+                const V fu = bothHalves<L>(L::and_(us, fraction));
+                const V fv = bothHalves<L>(L::and_(vs, fraction));
                 const V gu = L::sub16(one, fu);
                 const V gv = L::sub16(one, fv);
                 const V w00 = L::mulhiU16(gu, gv);
