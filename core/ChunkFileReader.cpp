@@ -45,8 +45,8 @@ void readQuaternionFrom(Reader& reader, Quaternion& out)
     out.z = reader.readFloat();
 }
 
-// Decodes one bzip2 stream into exactly length bytes, zeros after a stream
-// that ends early; false when the stream is damaged, cut short or longer.
+// Decodes one bzip2 stream into exactly length bytes; false when the stream
+// is damaged or cut short, or decodes to more or fewer bytes than length.
 // The output grows only as the stream delivers it, so a few bytes that state
 // a huge length and are no stream cost nothing.
 bool decompress(const uint8_t* in, size_t inSize, uint32_t length, std::vector<uint8_t>& out)
@@ -73,9 +73,11 @@ bool decompress(const uint8_t* in, size_t inSize, uint32_t length, std::vector<u
             result = BZ_DATA_ERROR;
     }
     BZ2_bzDecompressEnd(&stream);
-    const bool ok = result == BZ_STREAM_END;
+    // A stream that ends before its stated length is as wrong as a longer
+    // one: the length is part of what the writer wrote.
+    const bool ok = result == BZ_STREAM_END && produced == length;
     if (ok)
-        out.resize(length, 0);
+        out.resize(length);
     else
         out.clear();
     return ok;
@@ -93,28 +95,29 @@ ChunkFileReaderManager::ChunkFileReaderManager(const StringC& fileName) : ChunkF
 void ChunkFileReaderManager::load()
 {
     std::vector<uint8_t> file;
-    bool ok = ChunkFileIo::readWholeFile(m_fileName.c_str(), file) && !file.empty();
+    // An empty file has not even the flag byte: nothing could be read.
+    const bool opened = ChunkFileIo::readWholeFile(m_fileName.c_str(), file) && !file.empty();
+    bool ok = opened;
     if (ok && file[0] == 0) {
         m_data.assign(file.begin() + 1, file.end());
     } else if (ok) {
         // Compressed: u32 length of the tree once decompressed, then one
         // bzip2 stream. The length is checked before it is allocated, and a
-        // stream that does not decode whole into it counts as a failed load,
-        // not as a tree to read half of.
+        // stream that does not decode to exactly that length is a damaged
+        // file, not a tree to read part of.
         ok = file.size() >= 5;
         uint32_t length = 0;
         if (ok) {
             length = uint32_t(file[1]) | uint32_t(file[2]) << 8 | uint32_t(file[3]) << 16 | uint32_t(file[4]) << 24;
             ok = length <= ChunkFileIo::MAX_DATA_SIZE;
         }
-        // A stream shorter than its stated length leaves zeros after it,
-        // as the tree's own sizes never reach them.
         if (ok)
             ok = decompress(file.data() + 5, file.size() - 5, length, m_data);
     }
     if (!ok) {
         m_data.clear();
-        showWarning(READER_CAPTION, std::string("can't open file for reading! fileName: ") + m_fileName);
+        const char* text = opened ? "damaged file! fileName: " : "can't open file for reading! fileName: ";
+        showWarning(READER_CAPTION, std::string(text) + m_fileName);
     }
     m_cursor = 0;
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const READ_FAILED = "can't open file for reading! fileName: ";
+const char* const DAMAGED = "damaged file! fileName: ";
 
 }  // namespace
 
@@ -29,7 +29,7 @@ TEST(ChunkFileRegression, LengthOfAStreamThatIsNoneIsNotAllocated)
     AllocationWatch heap;
     ChunkFileReaderManager manager(name.c_str());
     EXPECT_FALSE(manager.hasData());
-    EXPECT_EQ(sink.texts(), std::vector<std::string>{READ_FAILED + name});
+    EXPECT_EQ(sink.texts(), std::vector<std::string>{DAMAGED + name});
     ASSERT_EQ(sink.count(), 1u);
     EXPECT_EQ(sink.messages()[0].caption, "ChunkFileReaderManager: ");
     if (AllocationWatch::available()) {
@@ -39,7 +39,7 @@ TEST(ChunkFileRegression, LengthOfAStreamThatIsNoneIsNotAllocated)
 
 // The output grows in steps; a tree larger than the first steps (64 KiB)
 // still decodes whole, and the stated length still rules: exact loads, one
-// byte short refuses, longer pads with zeros.
+// byte short or 16 bytes long is a damaged file.
 TEST(ChunkFileRegression, LargeTreeDecodesWholeAcrossOutputSteps)
 {
     ChunkBuilder b;
@@ -53,15 +53,14 @@ TEST(ChunkFileRegression, LargeTreeDecodesWholeAcrossOutputSteps)
 
     ChunkFileReaderManager exact(folder.write("exact.kcx", ChunkBuilder::compressedFile(tree)).c_str());
     EXPECT_EQ(exact.getData(), tree);
-
-    ChunkFileReaderManager longer(folder.write("longer.kcx", ChunkBuilder::compressedFile(tree, 300016)).c_str());
-    std::vector<uint8_t> padded = tree;
-    padded.resize(300016, 0);
-    EXPECT_EQ(longer.getData(), padded);
     EXPECT_EQ(sink.count(), 0u);
+
+    const std::string longName = folder.write("longer.kcx", ChunkBuilder::compressedFile(tree, 300022));
+    ChunkFileReaderManager longer(longName.c_str());
+    EXPECT_FALSE(longer.hasData());
 
     const std::string shortName = folder.write("short.kcx", ChunkBuilder::compressedFile(tree, 300005));
     ChunkFileReaderManager shorter(shortName.c_str());
     EXPECT_FALSE(shorter.hasData());
-    EXPECT_EQ(sink.texts(), std::vector<std::string>{READ_FAILED + shortName});
+    EXPECT_EQ(sink.texts(), (std::vector<std::string>{DAMAGED + longName, DAMAGED + shortName}));
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 const char* const READ_FAILED = "can't open file for reading! fileName: ";
+const char* const DAMAGED = "damaged file! fileName: ";
 
 // The whole file a writer makes, after the writer manager is gone.
 template <class Fill>
@@ -607,34 +609,82 @@ TEST(ChunkFileReader, MissingFileWarnsAndReadsNothing)
     EXPECT_TRUE(manager.hasFailed());
 }
 
-// Files that cannot give a tree: each is refused with the reading message and
-// leaves the manager empty.
-TEST(ChunkFileReader, UnreadableFilesAreRefused)
+// Files with nothing to read keep the reading message.
+TEST(ChunkFileReader, FilesThatCannotBeReadAreRefused)
 {
-    Bytes tree = ChunkBuilder().begin(1).i32(7).end().tree();  // 10 bytes
-    Bytes lengthTooShort = ChunkBuilder::compressedFile(tree, 9);
+    RecordingSink sink;
+    ScratchFolder folder;
+    const std::string empty = folder.write("empty.kcx", {});
+    const std::string directory = folder.path("folder.kcx");
+    ASSERT_TRUE(std::filesystem::create_directory(directory));
+    for (const std::string& name : {empty, directory}) {
+        SCOPED_TRACE(name);
+        sink.clear();
+        ChunkFileReaderManager manager(name.c_str());
+        EXPECT_EQ(sink.texts(), std::vector<std::string>{READ_FAILED + name});
+        EXPECT_FALSE(manager.hasData());
+    }
+}
+
+// The one-chunk tree (id 1 holding the int 7: 01 00 0A 00 00 00 07 00 00 00)
+// as "bzip2 -1" packs it: "BZh1", the block magic 31 41 59 26 53 59, the
+// block's CRC 91 CB 6B 61, the block, the end marker and the stream's CRC.
+const Bytes TREE_STREAM = {0x42, 0x5a, 0x68, 0x31, 0x31, 0x41, 0x59, 0x26, 0x53, 0x59, 0x91, 0xcb, 0x6b, 0x61,
+                           0x00, 0x00, 0x03, 0xc0, 0x00, 0x60, 0x90, 0x20, 0x00, 0x21, 0x8c, 0x83, 0x34, 0xd0,
+                           0x49, 0x1d, 0x78, 0xbb, 0x92, 0x29, 0xc2, 0x84, 0x84, 0x8e, 0x5b, 0x5b, 0x08};
+
+// Flag 1, the stated length, then the stream.
+Bytes packedByHand(uint32_t statedLength, const Bytes& stream)
+{
+    Bytes file = {0x01, uint8_t(statedLength), uint8_t(statedLength >> 8), uint8_t(statedLength >> 16),
+                  uint8_t(statedLength >> 24)};
+    file.insert(file.end(), stream.begin(), stream.end());
+    return file;
+}
+
+TEST(ChunkFileReader, HandPackedFileLoadsItsTree)
+{
+    RecordingSink sink;
+    ScratchFolder folder;
+    std::string name = folder.write("packed.kcx", packedByHand(10, TREE_STREAM));
+    ChunkFileReaderManager manager(name.c_str());
+    EXPECT_EQ(sink.count(), 0u);
+    EXPECT_EQ(manager.getData(), (Bytes{0x01, 0x00, 0x0A, 0, 0, 0, 0x07, 0, 0, 0}));
+    ChunkFileReader root(&manager);
+    EXPECT_EQ(root.getId(), 1);
+    EXPECT_EQ(root.readInt(), 7);
+}
+
+// A compressed file whose stream or stated length is wrong says that it is
+// damaged, and leaves the manager empty rather than holding part of a tree.
+TEST(ChunkFileReader, DamagedCompressedFilesSayTheyAreDamaged)
+{
+    Bytes badCrc = TREE_STREAM;
+    badCrc[10] ^= 0x01;  // the block's CRC no longer matches its bytes
+    Bytes badBlock = TREE_STREAM;
+    badBlock[20] ^= 0xFF;  // inside the block's coded bytes
+    const Bytes cutStream(TREE_STREAM.begin(), TREE_STREAM.end() - 6);
+    Bytes tree = ChunkBuilder().begin(1).i32(7).end().tree();  // the same 10 bytes
     Bytes corrupt = ChunkBuilder::compressedFile(tree);
     corrupt[corrupt.size() / 2] ^= 0x55;
-    Bytes cut = ChunkBuilder::compressedFile(tree);
-    ASSERT_GT(cut.size(), 4u);
-    // Erased rather than resized: the compiler cannot see that a resize to
-    // size - 4 only shrinks, and warns of the growing path it never takes.
-    cut.erase(cut.end() - 4, cut.end());
     struct Case {
         const char* what;
         Bytes file;
     };
     const Case cases[] = {
-        {"empty file", {}},
+        {"stated length one short", packedByHand(9, TREE_STREAM)},
+        {"stated length one long", packedByHand(11, TREE_STREAM)},
+        {"stated length 0", packedByHand(0, TREE_STREAM)},
+        {"block CRC changed", packedByHand(10, badCrc)},
+        {"block bytes changed", packedByHand(10, badBlock)},
+        {"stream cut short", packedByHand(10, cutStream)},
         {"flag without length", {0x01, 0x0A, 0x00}},
-        {"length without stream", {0x01, 0x0A, 0x00, 0x00, 0x00}},
+        {"length without stream", packedByHand(10, {})},
+        {"not bzip2 at all", packedByHand(10, {'n', 'o', 'p', 'e'})},
         // A hostile length is refused before anything is allocated for it.
-        {"length 0xFFFFFFFF", ChunkBuilder::compressedFile(tree, 0xFFFFFFFFll)},
-        {"length one past the limit", ChunkBuilder::compressedFile(tree, int64_t(ChunkFileIo::MAX_DATA_SIZE) + 1)},
-        {"length shorter than the stream", lengthTooShort},
-        {"damaged stream", corrupt},
-        {"stream cut short", cut},
-        {"not bzip2 at all", {0x01, 0x0A, 0, 0, 0, 'n', 'o', 'p', 'e'}},
+        {"length 0xFFFFFFFF", packedByHand(0xFFFFFFFFu, TREE_STREAM)},
+        {"length one past the limit", packedByHand(uint32_t(ChunkFileIo::MAX_DATA_SIZE) + 1, TREE_STREAM)},
+        {"library-made stream, one byte changed", corrupt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -642,28 +692,15 @@ TEST(ChunkFileReader, UnreadableFilesAreRefused)
         ScratchFolder folder;
         std::string name = folder.write("bad.kcx", c.file);
         ChunkFileReaderManager manager(name.c_str());
-        EXPECT_EQ(sink.texts(), std::vector<std::string>{READ_FAILED + name});
+        ASSERT_EQ(sink.count(), 1u);
+        EXPECT_EQ(sink.messages()[0].kind, MessageKind::Warning);
+        EXPECT_EQ(sink.messages()[0].caption, "ChunkFileReaderManager: ");
+        EXPECT_EQ(sink.messages()[0].text, DAMAGED + name);
         EXPECT_FALSE(manager.hasData());
         ChunkFileReader root(&manager);
         EXPECT_EQ(root.getId(), 0);
+        EXPECT_EQ(root.readInt(), 0);
     }
-}
-
-TEST(ChunkFileReader, StatedLengthLongerThanTheStreamLeavesZerosAfterTheTree)
-{
-    RecordingSink sink;
-    ScratchFolder folder;
-    Bytes tree = ChunkBuilder().begin(1).i32(7).end().tree();
-    std::string name = folder.write("long.kcx", ChunkBuilder::compressedFile(tree, 16));
-    ChunkFileReaderManager manager(name.c_str());
-    EXPECT_EQ(sink.count(), 0u);
-    Bytes expected = tree;
-    expected.resize(16, 0);
-    EXPECT_EQ(manager.getData(), expected);
-    ChunkFileReader root(&manager);
-    EXPECT_EQ(root.readInt(), 7);
-    ChunkFileReader child;
-    EXPECT_FALSE(root.getNextChunk(child));
 }
 
 TEST(ChunkFileReader, TruncatedFileReadsZeroPastItsEnd)
