@@ -92,8 +92,8 @@ public:
         m_file = sf_open(fileName, SFM_READ, &info);
         if (!m_file)
             return false;
-        if (info.samplerate <= 0 || info.channels <= 0 || info.channels > 8 || info.frames < 0
-            || info.frames > (int64_t(1) << 40))
+        if (info.samplerate <= 0 || info.samplerate > MAX_RATE || info.channels <= 0 || info.channels > 8
+            || info.frames < 0 || info.frames > (int64_t(1) << 40))
             return false;
         m_rate = info.samplerate;
         m_channels = info.channels;
@@ -164,6 +164,9 @@ public:
 
 private:
     static constexpr int READ_FRAMES = 1024;
+    // Above any rate real audio is recorded at (384 kHz); a header that
+    // claims more is damaged, and the converter's buffer sizes would wrap.
+    static constexpr int MAX_RATE = 384000;
 
     SNDFILE* m_file = nullptr;
     SDL_AudioStream* m_converter = nullptr;

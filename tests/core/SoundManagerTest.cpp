@@ -37,7 +37,7 @@ std::string wavBytes(int rate, int channels, const std::vector<int16_t>& samples
     putU16(out, 1);  // PCM
     putU16(out, static_cast<unsigned>(channels));
     putU32(out, static_cast<uint32_t>(rate));
-    putU32(out, static_cast<uint32_t>(rate * channels * 2));
+    putU32(out, static_cast<uint32_t>(rate) * static_cast<uint32_t>(channels) * 2u);
     putU16(out, static_cast<unsigned>(channels * 2));
     putU16(out, 16);
     out += "data";
@@ -288,6 +288,56 @@ TEST_F(SilentMusic, FileThatIsNeitherModuleNorStreamWarnsOnceAndGivesNothing)
         EXPECT_EQ(music.getVU(), 0.0f);
         EXPECT_FALSE(music.hasSong());
         EXPECT_FALSE(music.hasStream());
+    }
+}
+
+// A 16-bit mono WAV of 16 samples whose header says 1,867,994,658 Hz
+// (0x6F575622): the converter to the output rate was sized from it and its
+// arithmetic wrapped. A rate no real stream has is refused like any file
+// that is no music.
+TEST_F(SilentMusic, StreamWithAnImpossibleRateIsRefused)
+{
+    const unsigned char bytes[] = {
+        'R', 'I', 'F', 'F', 0x44, 0x00, 0x00, 0x00,  // 36 + 32 bytes follow
+        'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+        0x10, 0x00, 0x00, 0x00,  // format chunk of 16 bytes
+        0x01, 0x00,              // PCM
+        0x01, 0x00,              // mono
+        0x22, 0x56, 0x57, 0x6F,  // 1867994658 Hz
+        0x44, 0xAC, 0xAE, 0xDE,  // bytes per second: twice that, wrapped
+        0x02, 0x00,              // block align
+        0x10, 0x00,              // 16 bits
+        'd', 'a', 't', 'a', 0x20, 0x00, 0x00, 0x00,  // 32 bytes: 16 samples
+        0x00, 0x00, 0x00, 0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0x40, 0x00, 0x50, 0x00, 0x60, 0x00, 0x70,
+        0x00, 0x80, 0x00, 0x90, 0x00, 0xA0, 0x00, 0xB0, 0x00, 0xC0, 0x00, 0xD0, 0x00, 0xE0, 0x00, 0xF0,
+    };
+    writeFile("rate.wav", std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
+    SoundManager music;
+    EXPECT_FALSE(music.load("rate.wav"));
+    EXPECT_EQ(m_sink.texts(), std::vector<std::string>{"rate.wav: load: FMod can t load file !"});
+    EXPECT_FALSE(music.hasStream());
+    music.play();
+    m_micros = 1000000;
+    EXPECT_EQ(music.getTime(), 0);
+}
+
+// Rates that real recordings use play; a rate of a megahertz and more does not.
+TEST_F(SilentMusic, StreamRatesUpToAFewHundredKilohertzPlay)
+{
+    const struct {
+        int rate;
+        bool plays;
+    } cases[] = {
+        {8000, true}, {96000, true}, {192000, true}, {1000000, false}, {1867994658, false}, {0x7FFFFFFF, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        m_sink.clear();
+        writeFile("rate.wav", wavBytes(c.rate, 1, std::vector<int16_t>(16, 1000)));
+        SoundManager music;
+        EXPECT_EQ(music.load("rate.wav"), c.plays);
+        EXPECT_EQ(music.hasStream(), c.plays);
+        EXPECT_EQ(m_sink.count(), c.plays ? 0u : 1u);
     }
 }
 
