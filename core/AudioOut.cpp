@@ -2,18 +2,14 @@
 // a clock.
 #include "core/AudioOut.h"
 
+#include "core/Clock.h"
+
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstring>
 #include <mutex>
 #include <vector>
-
-int64_t steadyClockMicros()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // --- PlayedFrameCounter ---
 
@@ -60,6 +56,13 @@ public:
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return false;
         m_subsystem = true;
+        // SDL's dummy and disk drivers are no sound card: they pace the
+        // callback with sleeps that run late, so counting what they took
+        // would make the show's clock lag real time. Without a card the
+        // music follows the steady clock instead.
+        const char* driver = SDL_GetCurrentAudioDriver();
+        if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0)
+            return false;
         SDL_AudioSpec want{};
         want.freq = AUDIO_RATE;
         want.format = AUDIO_F32SYS;
@@ -86,7 +89,7 @@ public:
     int64_t playedFrames() override
     {
         std::lock_guard<std::mutex> guard(m_counterMutex);
-        return m_counter.played(steadyClockMicros());
+        return m_counter.played(Clock::steadyMicros());
     }
 
     void lockSource() override { SDL_LockAudioDevice(m_device); }
@@ -97,7 +100,7 @@ private:
     static void SDLCALL callback(void* user, Uint8* stream, int length)
     {
         auto* self = static_cast<SdlAudioOut*>(user);
-        int64_t now = steadyClockMicros();
+        int64_t now = Clock::steadyMicros();
         int frames = length / static_cast<int>(sizeof(float) * AUDIO_CHANNELS);
         self->m_source.renderAudio(reinterpret_cast<float*>(stream), frames);
         std::lock_guard<std::mutex> guard(self->m_counterMutex);
@@ -167,7 +170,7 @@ std::unique_ptr<AudioOut> openAudioOut(AudioSource& source)
     if (device->open())
         return device;
     device.reset();
-    return openSilentAudioOut(source, steadyClockMicros);
+    return openSilentAudioOut(source, Clock::steadyMicros);
 }
 
 std::unique_ptr<AudioOut> openSilentAudioOut(AudioSource& source, std::function<int64_t()> clockMicros)

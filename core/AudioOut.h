@@ -34,17 +34,15 @@ public:
     virtual bool hasDevice() const = 0;
 };
 
-// Opens the sound device; when there is none, an output without device that
-// follows the steady clock. Never null.
+// Opens the sound device; when there is none, or the driver is no sound card
+// (SDL's dummy and disk drivers), an output without device that follows the
+// steady clock. Never null.
 std::unique_ptr<AudioOut> openAudioOut(AudioSource& source);
 
 // An output without device: it has played what the clock says since start,
 // and pulls that much from the source whenever it is asked.
 // clockMicros gives microseconds of a steady clock.
 std::unique_ptr<AudioOut> openSilentAudioOut(AudioSource& source, std::function<int64_t()> clockMicros);
-
-// Microseconds of the steady clock.
-int64_t steadyClockMicros();
 
 // The estimate of what the device has played, from the times and sizes of
 // the hand-overs: a hand-over of n frames at time t starts playing

@@ -4,11 +4,15 @@
 
 namespace Clock {
 
-uint32_t tickCountMs()
+int64_t steadyMicros()
 {
     using namespace std::chrono;
-    auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-    return static_cast<uint32_t>(static_cast<uint64_t>(ms));
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+uint32_t tickCountMs()
+{
+    return static_cast<uint32_t>(static_cast<uint64_t>(steadyMicros() / 1000));
 }
 
 }  // namespace Clock

@@ -1,11 +1,15 @@
-// One source of milliseconds for the tick count and the multimedia timer.
+// One source of time for the tick count, the multimedia timer and the music
+// when no sound device paces it.
 #pragma once
 
 #include <cstdint>
 
 namespace Clock {
 
-// Milliseconds of a steady clock; wraps like the platform's 32-bit tick count.
+// Microseconds of a steady clock.
+int64_t steadyMicros();
+
+// Milliseconds of the same clock; wraps like the platform's 32-bit tick count.
 uint32_t tickCountMs();
 
 }  // namespace Clock

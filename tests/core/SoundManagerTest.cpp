@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -104,6 +108,38 @@ std::string tinyModule()
 void writeFile(const std::string& name, const std::string& bytes)
 {
     std::ofstream(name, std::ios::binary) << bytes;
+}
+
+// Chooses SDL's audio driver for one test, and restores the one before.
+class AudioDriver {
+public:
+    explicit AudioDriver(const char* name)
+    {
+        const char* previous = std::getenv("SDL_AUDIODRIVER");
+        m_had = previous != nullptr;
+        if (previous)
+            m_previous = previous;
+        setenv("SDL_AUDIODRIVER", name, 1);
+    }
+    ~AudioDriver()
+    {
+        if (m_had)
+            setenv("SDL_AUDIODRIVER", m_previous.c_str(), 1);
+        else
+            unsetenv("SDL_AUDIODRIVER");
+    }
+    AudioDriver(const AudioDriver&) = delete;
+    AudioDriver& operator=(const AudioDriver&) = delete;
+
+private:
+    bool m_had = false;
+    std::string m_previous;
+};
+
+int64_t steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 // Every manager of a test plays through an output without device whose
@@ -353,13 +389,8 @@ TEST(SoundManager, EmptyManagerGivesNothing)
     EXPECT_EQ(sink.count(), 0u);
 }
 
-TEST(AudioOut, WithoutASoundDeviceTheSilentOutputIsUsed)
+TEST(AudioOut, WithoutASoundCardTheSilentOutputIsUsed)
 {
-    // No such driver: the device cannot open, and the music still has an
-    // output that follows the clock.
-    const char* previous = std::getenv("SDL_AUDIODRIVER");
-    std::string saved = previous ? previous : "";
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     struct Silence : AudioSource {
         void renderAudio(float* out, int frames) override
         {
@@ -367,16 +398,19 @@ TEST(AudioOut, WithoutASoundDeviceTheSilentOutputIsUsed)
                 out[i] = 0.0f;
         }
     } source;
-    auto out = openAudioOut(source);
-    EXPECT_FALSE(out->hasDevice());
-    if (previous)
-        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
-    else
-        unsetenv("SDL_AUDIODRIVER");
+    // No such driver: the device cannot open. The dummy driver opens one,
+    // but no sound card keeps its time.
+    for (const char* driver : {"no-such-driver", "dummy"}) {
+        SCOPED_TRACE(driver);
+        AudioDriver chosen(driver);
+        auto out = openAudioOut(source);
+        EXPECT_FALSE(out->hasDevice());
+    }
 }
 
-TEST(AudioOut, DeviceOfTheDummyDriverOpensAndItsPositionNeverMovesBack)
+TEST(AudioOut, UnderTheDummyDriverThePositionNeverMovesBack)
 {
+    AudioDriver dummy("dummy");
     TempFolder folder;
     RecordingSink sink;
     writeFile("song.wav", quietThenLoudWav());
@@ -389,5 +423,75 @@ TEST(AudioOut, DeviceOfTheDummyDriverOpensAndItsPositionNeverMovesBack)
         EXPECT_GE(now, last);
         last = now;
     }
+    EXPECT_EQ(sink.count(), 0u);
+}
+
+// Without a sound card the music's position is real time since play, from
+// the offset. Each reading is bracketed by steady-clock reads: a busy machine
+// may delay a reading, but the position must still lie between the time
+// before and the time after it (with play's own bracket, and a little slack
+// for whole milliseconds).
+TEST(AudioOut, UnderTheDummyDriverTheMusicKeepsRealTime)
+{
+    AudioDriver dummy("dummy");
+    TempFolder folder;
+    RecordingSink sink;
+    // 8000 Hz mono, 8 s, from 1 s in: the 3 s of sampling stay inside it.
+    writeFile("long.wav", wavBytes(8000, 1, std::vector<int16_t>(8 * 8000, 12000)));
+    SoundManager music;
+    ASSERT_TRUE(music.load("long.wav"));
+    const int offset = 1000;
+    const int64_t slack = 50;
+    music.setTime(offset);
+    const int64_t playBefore = steadyMs();
+    music.play();
+    const int64_t playAfter = steadyMs();
+    int readings = 0, outside = 0;
+    int64_t worstBelow = 0, worstAbove = 0;  // ms outside the bracket, either way
+    int last = 0;
+    for (;;) {
+        const int64_t before = steadyMs();
+        const int position = music.getTime();
+        const int64_t after = steadyMs();
+        const int64_t lowest = offset + (before - playAfter);
+        const int64_t highest = offset + (after - playBefore);
+        worstBelow = std::max(worstBelow, lowest - position);
+        worstAbove = std::max(worstAbove, position - highest);
+        if (position < lowest - slack || position > highest + slack)
+            ++outside;
+        ++readings;
+        last = position;
+        if (before - playAfter >= 3000)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::printf("dummy driver: %d readings over %lld ms, last position %d ms; worst %lld ms behind, %lld ms ahead "
+                "of the steady clock's bracket\n",
+                readings, static_cast<long long>(steadyMs() - playBefore), last, static_cast<long long>(worstBelow),
+                static_cast<long long>(worstAbove));
+    EXPECT_EQ(outside, 0) << "worst " << worstBelow << " ms behind, " << worstAbove << " ms ahead";
+    EXPECT_GE(last, offset + 3000 - slack);
+    EXPECT_EQ(sink.count(), 0u);
+}
+
+// The stream's end still stops the clock when it follows real time.
+TEST(AudioOut, UnderTheDummyDriverTheStreamsEndStopsTheClock)
+{
+    AudioDriver dummy("dummy");
+    TempFolder folder;
+    RecordingSink sink;
+    // 8000 Hz mono, 1 s, from 0.4 s in: 0.6 s to play.
+    writeFile("short.wav", wavBytes(8000, 1, std::vector<int16_t>(8000, 12000)));
+    SoundManager music;
+    ASSERT_TRUE(music.load("short.wav"));
+    music.setTime(400);
+    const int64_t start = steadyMs();
+    music.play();
+    while (steadyMs() - start < 900)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(music.getTime(), 1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(music.getTime(), 1000);
+    EXPECT_EQ(music.getVU(), 0.0f);
     EXPECT_EQ(sink.count(), 0u);
 }
