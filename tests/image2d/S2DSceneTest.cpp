@@ -491,10 +491,11 @@ TEST(S2DScene, MasksAreCheckedPerPictureAndByTheRotationBlitter)
         turned.draw(&white);
         const bool same = std::string(mask) == "same.bmp";
         EXPECT_EQ(pixelAt(white, 256, 128), same ? 0x00FEFEFEu : 0x00FFFFFFu) << mask;
-        if (same)
+        if (same) {
             EXPECT_EQ(sink.count(), 0u);
-        else
+        } else {
             EXPECT_EQ(sink.texts(), std::vector<std::string>{"blitRotation src and alpha map dimensions are different"});
+        }
     }
 }
 

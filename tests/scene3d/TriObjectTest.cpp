@@ -273,8 +273,9 @@ TEST(TriObjectTest, SharedShadingRecordsKeepTheirPlacesAroundAFaceNeverDrawn)
         EXPECT_EQ(sameRecord(o, 3, 4), c.share34) << c.mode;
         EXPECT_FALSE(sameRecord(o, 1, 3)) << c.mode;
         // Face 3 is {3, 4, 5}: a record it owns holds its own corners.
-        if (!c.share34)
+        if (!c.share34) {
             EXPECT_EQ(o.m_pFace[3].pShading->pLight[0], &o.m_lighting.m_pValues[3]) << c.mode;
+        }
         EXPECT_EQ(o.m_pFace[4].pShading->pLight[2], &o.m_lighting.m_pValues[c.share34 ? 5 : 6]) << c.mode;
     }
 }
