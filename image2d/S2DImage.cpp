@@ -47,14 +47,21 @@ void S2DImage::update(float t)
     m_mask.update(t);
 }
 
-const CImage32* S2DImage::usableMask() const
+bool S2DImage::maskSmallerThanPicture() const
 {
     const CImage32* pColor = m_color.getImage();
     const CImage32* pMask = m_mask.getImage();
-    // The blitters read the mask at the colour picture's texels: one of
-    // another size (or one that failed to load) would be read out of step.
-    if (!pColor || !pMask || !pMask->hasPixels() || pMask->getWidth() != pColor->getWidth()
-        || pMask->getHeight() != pColor->getHeight())
+    if (!pColor || !pColor->hasPixels() || !pMask || !pMask->hasPixels())
+        return false;
+    return pMask->getWidth() < pColor->getWidth() || pMask->getHeight() < pColor->getHeight();
+}
+
+const CImage32* S2DImage::usableMask() const
+{
+    const CImage32* pMask = m_mask.getImage();
+    // The blitters read the mask at the colour picture's texel index: a
+    // smaller one would be read past its end.
+    if (!m_color.getImage() || !pMask || !pMask->hasPixels() || maskSmallerThanPicture())
         return nullptr;
     return pMask;
 }

@@ -34,8 +34,12 @@ public:
     void draw(CImage32* target, float x, float y, float sx, float sy, float px, float py, float angle) const;
 
     // The alpha map draw hands the blitters: the mask's picture when it has
-    // pixels and the colour picture's size, else none.
+    // pixels and is at least as wide and as high as the colour picture, else
+    // none.
     const CImage32* usableMask() const;
+    // Both pictures are there and the mask is narrower or lower than the
+    // colour picture: it is then not used.
+    bool maskSmallerThanPicture() const;
 
     S2DImageSource& getColor() { return m_color; }
     S2DImageSource& getMask() { return m_mask; }

@@ -8,6 +8,8 @@
 #include "image2d/S2DImage.h"
 #include "image2d/S2DSprite.h"
 
+#include <string>
+
 namespace {
 
 // The fewest bytes a record can take: it bounds what a count may ask for
@@ -79,8 +81,16 @@ void S2DScene::load(MemoryReader& reader)
     if (nbImage > 0) {
         m_pImage = new S2DImage[nbImage];
         m_nbImage = nbImage;
-        for (int i = 0; i < m_nbImage; ++i)
-            m_pImage[i].load(reader);
+        for (int i = 0; i < m_nbImage; ++i) {
+            S2DImage& image = m_pImage[i];
+            image.load(reader);
+            // Said once here, as the picture is then drawn without its mask
+            // at every frame.
+            if (image.maskSmallerThanPicture()) {
+                const char* name = image.getName().getName();
+                warning(("loadImage: mask smaller than picture: " + std::string(name ? name : "NULL")).c_str());
+            }
+        }
     }
 
     for (int i = 0; i < m_nbSprite; ++i) {

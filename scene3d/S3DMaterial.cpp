@@ -2,6 +2,9 @@
 #include "scene3d/S3DMaterial.h"
 
 #include "core/ChunkFileReader.h"
+#include "scene3d/S3DScene.h"
+
+#include <string>
 
 void S3DSubMaterial::load(ChunkFileReader& chunk)
 {
@@ -58,18 +61,16 @@ void S3DMaterial::load(ChunkFileReader& chunk)
 
 void S3DMaterial::loadSubMaterials(ChunkFileReader& chunk)
 {
-    // The count is 4 bytes here, unlike the scene's 16-bit lists.
+    // The count is 4 bytes here, unlike the scene's 16-bit lists. It makes
+    // that many sub-materials even when fewer records follow: the rest keep
+    // their defaults, and faces still find theirs at (id modulo count).
     const int32_t stated = chunk.readInt();
-    // Every record takes a chunk header at least; a count the chunk cannot
-    // hold is cut to the records it could, so a damaged file cannot make an
-    // unbounded array. Faces name sub-materials by a u16 taken modulo the
-    // count, so none past the first 65536 could ever be drawn.
     uint32_t count = stated > 0 ? static_cast<uint32_t>(stated) : 0;
-    const size_t room = chunk.remaining() / ChunkFileReaderManager::HEADER_SIZE;
-    if (count > room)
-        count = static_cast<uint32_t>(room);
-    if (count > MAX_NB_SUBMATERIAL)
+    if (count > MAX_NB_SUBMATERIAL) {
+        S3DScene::warning("too many sub-materials: " + std::to_string(count) + ", "
+                          + std::to_string(MAX_NB_SUBMATERIAL) + " kept");
         count = MAX_NB_SUBMATERIAL;
+    }
 
     delete[] m_pSubMaterial;
     m_pSubMaterial = nullptr;

@@ -52,8 +52,11 @@ public:
     int countLine() const;
     int countSprite() const;
 
-    // Sub-materials a record may make: as many as a face's u16 id can reach.
-    static constexpr uint32_t MAX_NB_SUBMATERIAL = 65536;
+    // Sub-materials a record may make. The bound is there for memory only
+    // (a sub-material takes about 2 KB, so 8 MB at most per material). No
+    // authored scene comes near it; a larger stated count is damage, cut
+    // here with a warning.
+    static constexpr uint32_t MAX_NB_SUBMATERIAL = 4096;
 
     // Null when index is outside the array.
     S3DSubMaterial* getSubMaterial(int index) const;

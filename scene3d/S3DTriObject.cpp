@@ -215,32 +215,32 @@ void S3DTriObject::loadFaces(ChunkFileReader& chunk)
     }
 }
 
+bool S3DTriObject::hasVertices(const S3DFace& face) const
+{
+    return face.v[0] < m_nbVertex && face.v[1] < m_nbVertex && face.v[2] < m_nbVertex;
+}
+
 void S3DTriObject::checkFaceIndices()
 {
-    // A face naming a vertex the mesh does not have would read and write
-    // outside every per-vertex array: it is dropped. A texture-vertex index
-    // beyond the texture vertices is read as the first one.
-    int kept = 0;
+    // A face naming a vertex the mesh does not have keeps its place, so the
+    // faces after it keep their numbers (shading pairs, the first face a
+    // plane record takes), but it gets no sub-material, no neighbour and no
+    // shading record, and no step reads a vertex through it. A texture-vertex
+    // index beyond the texture vertices is read as the first one.
     bool badVertex = false;
     bool badTexture = false;
     for (int i = 0; i < m_nbFace; ++i) {
         S3DFace& face = m_pFace[i];
-        if (face.v[0] >= m_nbVertex || face.v[1] >= m_nbVertex || face.v[2] >= m_nbVertex) {
+        if (!hasVertices(face))
             badVertex = true;
-            continue;
-        }
         for (uint16_t& t : face.t)
             if (t >= m_nbTexVertex && m_nbTexVertex > 0) {
                 t = 0;
                 badTexture = true;
             }
-        if (kept != i)
-            m_pFace[kept] = face;
-        ++kept;
     }
-    m_nbFace = kept;
     if (badVertex)
-        warning("face vertex index out of range: face dropped");
+        warning("face vertex index out of range: face not drawn");
     if (badTexture)
         warning("face texture vertex index out of range");
 }

@@ -106,6 +106,9 @@ private:
     void loadFaces(ChunkFileReader& chunk);
     void loadChannelRefs(ChunkFileReader& chunk);
     void checkFaceIndices();
+    // All three of the face's vertex indices name vertices of this mesh; a
+    // face that fails is kept in its place and never drawn.
+    bool hasVertices(const S3DFace& face) const;
 
     // Linking (S3DTriObjectLink.cpp).
     static Point3D faceNormal(const Point3D* vertices, const S3DFace& face);

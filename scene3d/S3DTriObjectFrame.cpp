@@ -40,8 +40,10 @@ void S3DTriObject::computeCameraNormals(const S3DCamera& camera)
     if (!m_pNormal)
         return;
     if (m_nbStack > 0 || m_nbWSBinding > 0) {
+        // A face that is never drawn keeps its zero normal; no vertex sums it.
         for (int i = 0; i < m_nbFace; ++i)
-            m_pFaceNormalCamera[i] = faceNormal(m_pVertexCamera, m_pFace[i]);
+            if (hasVertices(m_pFace[i]))
+                m_pFaceNormalCamera[i] = faceNormal(m_pVertexCamera, m_pFace[i]);
         for (int v = 0; v < m_nbVertex; ++v) {
             float x = 0.0f, y = 0.0f, z = 0.0f;
             const uint32_t start = m_pVertexFaceStart[v];
@@ -63,6 +65,9 @@ void S3DTriObject::computeFacing()
 {
     for (int i = 0; i < m_nbFace; ++i) {
         S3DFace& face = m_pFace[i];
+        // A face that is never drawn stays turned away.
+        if (!hasVertices(face))
+            continue;
         const Point3D& p0 = m_pVertexCamera[face.v[0]];
         const Point3D& p1 = m_pVertexCamera[face.v[1]];
         const Point3D& p2 = m_pVertexCamera[face.v[2]];
@@ -79,7 +84,10 @@ void S3DTriObject::computePlanes(const S3DCamera& camera)
 {
     for (S3DPlaneRecord& record : m_plane) {
         const S3DTriObject* object = record.m_pObject;
-        if (!record.m_bEnabled || !object || object->m_nbFace == 0 || !object->m_pVertexSource)
+        // Without a usable first face there is no plane to take: it keeps
+        // its value.
+        if (!record.m_bEnabled || !object || object->m_nbFace == 0 || !object->m_pVertexSource
+            || !object->hasVertices(object->m_pFace[0]))
             continue;
         const S3DFace& face = object->m_pFace[0];
         Point3D corners[3];

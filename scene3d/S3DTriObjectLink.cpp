@@ -91,7 +91,8 @@ void S3DTriObject::prepareMaterial()
     }
     for (int i = 0; i < m_nbFace; ++i) {
         S3DFace& face = m_pFace[i];
-        if (nbSub == 0)
+        // Without a sub-material a face is passed over by every draw list.
+        if (nbSub == 0 || !hasVertices(face))
             face.pSubMaterial = nullptr;
         else if (nbSub == 1)
             face.pSubMaterial = &m_pMaterial->m_pSubMaterial[0];
@@ -128,8 +129,10 @@ void S3DTriObject::findNeighbours()
     };
     std::vector<EdgeUse> uses;
     uses.reserve(size_t(m_nbFace) * 3);
+    // A face that is never drawn neighbours nothing: its edges are not
+    // looked for, and the faces around it see border edges there.
     for (int i = 0; i < m_nbFace; ++i)
-        for (int slot = 0; slot < 3; ++slot) {
+        for (int slot = 0; slot < 3 && hasVertices(m_pFace[i]); ++slot) {
             uint16_t a, b;
             edgeVertices(m_pFace[i], slot, a, b);
             uses.push_back({edgeKey(a, b), i, slot});
@@ -137,6 +140,8 @@ void S3DTriObject::findNeighbours()
     std::sort(uses.begin(), uses.end());
     for (int i = 0; i < m_nbFace; ++i) {
         S3DFace& face = m_pFace[i];
+        if (!hasVertices(face))
+            continue;
         for (int slot = 0; slot < 3; ++slot) {
             if (face.pNeighbour[slot])
                 continue;
@@ -165,8 +170,10 @@ void S3DTriObject::computeNormals()
     delete[] m_pVertexFaceIndex;
     m_pFaceNormal = m_nbFace ? new Point3D[size_t(m_nbFace)] : nullptr;
     m_pFaceNormalCamera = m_nbFace ? new Point3D[size_t(m_nbFace)] : nullptr;
-    for (int i = 0; i < m_nbFace; ++i)
-        m_pFaceNormal[i] = faceNormal(m_pVertexSource, m_pFace[i]);
+    for (int i = 0; i < m_nbFace; ++i) {
+        m_pFaceNormal[i] = hasVertices(m_pFace[i]) ? faceNormal(m_pVertexSource, m_pFace[i]) : Point3D(0.0f, 0.0f, 0.0f);
+        m_pFaceNormalCamera[i] = Point3D(0.0f, 0.0f, 0.0f);
+    }
 
     const size_t nbVertex = size_t(m_nbVertex);
     m_pNormal = nbVertex ? new Point3D[nbVertex] : nullptr;
@@ -174,9 +181,11 @@ void S3DTriObject::computeNormals()
     m_pVertexFaceReciprocal = nbVertex ? new float[nbVertex]() : nullptr;
     m_pVertexFaceStart = nbVertex ? new uint32_t[nbVertex]() : nullptr;
     m_pVertexFaceIndex = m_nbFace ? new uint16_t[size_t(m_nbFace) * 3] : nullptr;
+    // Only the faces that are drawn count towards a vertex's normal.
     for (int i = 0; i < m_nbFace; ++i)
-        for (uint16_t v : m_pFace[i].v)
-            ++m_pVertexFaceCount[v];
+        if (hasVertices(m_pFace[i]))
+            for (uint16_t v : m_pFace[i].v)
+                ++m_pVertexFaceCount[v];
     uint32_t start = 0;
     for (size_t v = 0; v < nbVertex; ++v) {
         m_pVertexFaceStart[v] = start;
@@ -184,8 +193,9 @@ void S3DTriObject::computeNormals()
     }
     std::vector<uint32_t> filled(nbVertex, 0);
     for (int i = 0; i < m_nbFace; ++i)
-        for (uint16_t v : m_pFace[i].v)
-            m_pVertexFaceIndex[m_pVertexFaceStart[v] + filled[v]++] = uint16_t(i);
+        if (hasVertices(m_pFace[i]))
+            for (uint16_t v : m_pFace[i].v)
+                m_pVertexFaceIndex[m_pVertexFaceStart[v] + filled[v]++] = uint16_t(i);
     for (size_t v = 0; v < nbVertex; ++v) {
         const uint32_t count = m_pVertexFaceCount[v];
         // A vertex no face uses keeps a zero normal and a zero reciprocal:
@@ -210,12 +220,17 @@ void S3DTriObject::computeNormals()
 void S3DTriObject::buildShadingRecords()
 {
     // Which face owns a record, decided first, so the records are allocated
-    // to their exact count; owner[i] is the face whose record face i uses.
+    // to their exact count; owner[i] is the face whose record face i uses,
+    // -1 for a face that is never drawn (it has no record).
     std::vector<int> owner(size_t(m_nbFace), -1);
     int nbRecord = 0;
     if (m_shadingMode == 1) {
+        // Pairs keep their places around a face that is never drawn; the
+        // other face of its pair gets a record of its own.
         for (int i = 0; i < m_nbFace; ++i) {
-            if (i > 0 && (i & 1))
+            if (!hasVertices(m_pFace[i]))
+                continue;
+            if (i > 0 && (i & 1) && owner[size_t(i - 1)] >= 0)
                 owner[size_t(i)] = owner[size_t(i - 1)];
             else {
                 owner[size_t(i)] = i;
@@ -227,7 +242,7 @@ void S3DTriObject::buildShadingRecords()
         // thousand faces would otherwise nest as deep as it is long.
         std::vector<int> pending;
         for (int i = 0; i < m_nbFace; ++i) {
-            if (owner[size_t(i)] >= 0)
+            if (owner[size_t(i)] >= 0 || !hasVertices(m_pFace[i]))
                 continue;
             owner[size_t(i)] = i;
             ++nbRecord;
@@ -253,8 +268,10 @@ void S3DTriObject::buildShadingRecords()
         }
     } else {
         for (int i = 0; i < m_nbFace; ++i)
-            owner[size_t(i)] = i;
-        nbRecord = m_nbFace;
+            if (hasVertices(m_pFace[i])) {
+                owner[size_t(i)] = i;
+                ++nbRecord;
+            }
     }
     delete[] m_pShading;
     m_pShading = nbRecord ? new S3DShadingRecord[size_t(nbRecord)] : nullptr;
@@ -263,6 +280,10 @@ void S3DTriObject::buildShadingRecords()
     int next = 0;
     for (int i = 0; i < m_nbFace; ++i) {
         const int o = owner[size_t(i)];
+        if (o < 0) {
+            m_pFace[i].pShading = nullptr;
+            continue;
+        }
         if (o == i) {
             recordOf[size_t(i)] = next;
             S3DShadingRecord& record = m_pShading[next++];

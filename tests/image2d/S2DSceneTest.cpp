@@ -400,37 +400,103 @@ TEST(S2DScene, TruncatedAndOverstatedFilesLoadWhatTheyHold)
     EXPECT_EQ(sink.messages()[0].text, "loadCamera: no camera found");
 }
 
-TEST(S2DScene, MaskOfAnotherSizeIsNotUsed)
+TEST(S2DScene, AMaskAtLeastAsLargeAsThePictureIsUsed)
 {
-    // The blitters read the mask at the colour picture's texels: a mask of
-    // another size (or without pixels) is left out and the picture is drawn
-    // with its opacity, by the zoom and by the rotation blitter alike.
-    RecordingSink sink;
+    // The mask is the alpha map, read at the picture's texel index. One at
+    // least as large as the picture is handed to the blitters; a smaller
+    // one is left out with one warning for that picture, which is then drawn
+    // with its opacity.
     TempFolder dir;
     testdata::writeFile(dir.path() + "/colour.bmp", testdata::makeBmp24(8, 8, solid(8, 8, 0x00204060)));
-    testdata::writeFile(dir.path() + "/mask8.bmp", testdata::makeBmp24(8, 8, solid(8, 8, 0x00000000)));
-    testdata::writeFile(dir.path() + "/mask2.bmp", testdata::makeBmp24(2, 2, solid(2, 2, 0x00000000)));
-    for (const char* mask : {"mask8.bmp", "mask2.bmp"}) {
+    struct Case {
+        const char* mask;
+        int w, h;
+        bool used;
+    };
+    const Case cases[] = {
+        {"same.bmp", 8, 8, true},     {"taller.bmp", 8, 12, true}, {"wider.bmp", 16, 8, true},
+        {"bigger.bmp", 16, 16, true}, {"small.bmp", 2, 2, false},  {"narrow.bmp", 4, 8, false},
+        {"short.bmp", 8, 7, false},   {"flat.bmp", 32, 2, false},
+    };
+    for (const Case& c : cases) {
+        testdata::writeFile(dir.path() + "/" + c.mask, testdata::makeBmp24(c.w, c.h, solid(c.w, c.h, 0x00000000)));
+        RecordingSink sink;
         s2dtest::Image image;
+        image.name = "sprite";
         image.colorFile = "colour.bmp";
-        image.maskFile = mask;
+        image.maskFile = c.mask;
         S2DScene scene;
         loadBytes(scene, oneSprite(image).bytes());
-        const bool sameSize = std::string(mask) == "mask8.bmp";
-        EXPECT_EQ(scene.getImage(0)->usableMask() != nullptr, sameSize);
-        for (bool turned : {false, true}) {
-            if (turned)
-                scene.getSprite(0)->m_node.setRotation(Quaternion(0, 0, HALF_SQRT2, HALF_SQRT2));
+        EXPECT_EQ(scene.getImage(0)->usableMask() != nullptr, c.used) << c.mask;
+        for (float t : {0.0f, 1.0f, 2.0f}) {
             CImage32Buffered target(512, 256);
             target.fill(0x00FFFFFF);
-            scene.update(0.0f);
+            scene.update(t);
             scene.draw(&target);
             // A black mask keeps the destination, as 255 * (255 - 0) / 256 =
             // 254 per channel; no mask copies the picture.
-            EXPECT_EQ(pixelAt(target, 256, 128), sameSize ? 0x00FEFEFEu : 0x00204060u) << mask << turned;
+            EXPECT_EQ(pixelAt(target, 256, 128), c.used ? 0x00FEFEFEu : 0x00204060u) << c.mask;
+        }
+        if (c.used) {
+            EXPECT_EQ(sink.count(), 0u) << c.mask;
+        } else {
+            ASSERT_EQ(sink.count(), 1u) << c.mask;
+            EXPECT_EQ(sink.messages()[0].kind, MessageKind::Warning);
+            EXPECT_EQ(sink.messages()[0].caption, "S2DScene :");
+            EXPECT_EQ(sink.messages()[0].text, "loadImage: mask smaller than picture: sprite");
         }
     }
-    EXPECT_EQ(sink.count(), 0u);
+}
+
+TEST(S2DScene, MasksAreCheckedPerPictureAndByTheRotationBlitter)
+{
+    RecordingSink sink;
+    TempFolder dir;
+    testdata::writeFile(dir.path() + "/colour.bmp", testdata::makeBmp24(8, 8, solid(8, 8, 0x00204060)));
+    testdata::writeFile(dir.path() + "/same.bmp", testdata::makeBmp24(8, 8, solid(8, 8, 0x00000000)));
+    testdata::writeFile(dir.path() + "/small.bmp", testdata::makeBmp24(2, 2, solid(2, 2, 0x00000000)));
+    testdata::writeFile(dir.path() + "/taller.bmp", testdata::makeBmp24(8, 9, solid(8, 9, 0x00000000)));
+    // Two pictures with a small mask warn once each, one with none or a
+    // fitting mask not at all.
+    s2dtest::Scene file;
+    for (const char* mask : {"small.bmp", "NULL", "small.bmp", "same.bmp"}) {
+        s2dtest::Image image;
+        image.name = std::string("with ") + mask;
+        image.colorFile = "colour.bmp";
+        image.maskFile = mask;
+        file.images.push_back(image);
+    }
+    file.sprites = {0, 1, 2, 3, 0};
+    S2DScene scene;
+    loadBytes(scene, file.bytes());
+    CImage32Buffered target(512, 256);
+    scene.update(0.0f);
+    scene.draw(&target);
+    EXPECT_EQ(sink.texts(), (std::vector<std::string>{"loadImage: mask smaller than picture: with small.bmp",
+                                                      "loadImage: mask smaller than picture: with small.bmp"}));
+
+    // Turned, a same-size mask weighs the picture; the rotation blitter
+    // takes none of another size and draws nothing then.
+    for (const char* mask : {"same.bmp", "taller.bmp"}) {
+        sink.clear();
+        s2dtest::Image image;
+        image.colorFile = "colour.bmp";
+        image.maskFile = mask;
+        S2DScene turned;
+        loadBytes(turned, oneSprite(image).bytes());
+        turned.getSprite(0)->m_node.setRotation(Quaternion(0, 0, HALF_SQRT2, HALF_SQRT2));
+        CImage32Buffered white(512, 256);
+        white.fill(0x00FFFFFF);
+        turned.update(0.0f);
+        turned.draw(&white);
+        const bool same = std::string(mask) == "same.bmp";
+        EXPECT_EQ(pixelAt(white, 256, 128), same ? 0x00FEFEFEu : 0x00FFFFFFu) << mask;
+        if (same) {
+            EXPECT_EQ(sink.count(), 0u);
+        } else {
+            EXPECT_EQ(sink.texts(), std::vector<std::string>{"blitRotation src and alpha map dimensions are different"});
+        }
+    }
 }
 
 TEST(S2DScene, SourcesWithoutPixelsDrawNothing)

@@ -525,43 +525,58 @@ TEST(MaterialRecord, SubMaterialsReadFromBytes)
     EXPECT_EQ(brick.m_poly.m_palette[17], expected[17]);
 }
 
-TEST(MaterialRecord, CountsThatTheChunkCannotHold)
+TEST(MaterialRecord, TheStatedCountMakesThatManySubMaterials)
 {
-    RecordingSink sink;
-    {
-        // Two thousand million sub-materials stated, one record present.
+    // Sub-materials that no record filled keep their defaults; only a count
+    // beyond the memory bound is cut, with a warning.
+    struct Case {
+        int32_t stated;
+        int records;
+        uint32_t made;
+        bool warned;
+    };
+    const Case cases[] = {
+        {3, 1, 3u, false},
+        {4096, 0, 4096u, false},
+        {0x7FFFFFFF, 1, 4096u, true},
+        {-5, 1, 0u, false},
+        {0, 1, 0u, false},
+    };
+    for (const Case& c : cases) {
+        RecordingSink sink;
         ChunkBuilder b;
-        b.begin(131).begin(200).i32(0x7FFFFFFF).begin(201);
-        stringChunk(b, 1, "only");
-        b.end().end().end();
-        OpenedTree file(b);
-        S3DMaterial material;
-        material.load(file.root());
-        ASSERT_GE(material.m_nbSubMaterial, 1u);
-        EXPECT_LE(material.m_nbSubMaterial, 3u);
-        EXPECT_EQ(material.m_pSubMaterial[0].m_name, "only");
-    }
-    {
-        // Room for 70000 empty records: no more than a face's u16 can name.
-        ChunkBuilder b;
-        b.begin(131).begin(200).i32(70000);
-        for (int i = 0; i < 70000; ++i)
-            b.begin(201).end();
+        b.begin(131).begin(200).i32(c.stated);
+        for (int i = 0; i < c.records; ++i) {
+            b.begin(201);
+            stringChunk(b, 1, "only");
+            b.end();
+        }
         b.end().end();
         OpenedTree file(b);
         S3DMaterial material;
         material.load(file.root());
-        EXPECT_EQ(material.m_nbSubMaterial, 65536u);
+        ASSERT_EQ(material.m_nbSubMaterial, c.made) << c.stated;
+        if (c.made == 0) {
+            EXPECT_EQ(material.m_pSubMaterial, nullptr);
+        } else {
+            EXPECT_EQ(material.m_pSubMaterial[0].m_name, c.records ? "only" : "NULL") << c.stated;
+            const S3DSubMaterial& last = material.m_pSubMaterial[c.made - 1];
+            EXPECT_EQ(last.m_name, "NULL") << c.stated;
+            EXPECT_EQ(last.m_poly.m_bPoly, 0);
+            EXPECT_EQ(last.m_poly.m_opacity, 1.0f);
+            EXPECT_EQ(last.m_sprite.m_depthScale, 100.0f);
+            EXPECT_EQ(&last, material.getSubMaterial(int(c.made) - 1));
+        }
+        // Default sub-materials draw nothing.
+        EXPECT_EQ(material.countOpaque() + material.countTransparent() + material.countLine() + material.countSprite(),
+                  0);
+        if (c.warned) {
+            ASSERT_EQ(sink.count(), 1u) << c.stated;
+            EXPECT_EQ(sink.messages()[0].kind, MessageKind::Warning);
+            EXPECT_EQ(sink.messages()[0].caption, "S3DScene warning:");
+            EXPECT_EQ(sink.messages()[0].text, "too many sub-materials: 2147483647, 4096 kept");
+        } else {
+            EXPECT_EQ(sink.count(), 0u) << c.stated;
+        }
     }
-    {
-        ChunkBuilder b;
-        b.begin(131).begin(200).i32(-5).begin(201).end().end().end();
-        OpenedTree file(b);
-        S3DMaterial material;
-        material.load(file.root());
-        EXPECT_EQ(material.m_nbSubMaterial, 0u);
-        EXPECT_EQ(material.m_pSubMaterial, nullptr);
-        EXPECT_EQ(material.countTransparent(), 0);
-    }
-    EXPECT_EQ(sink.count(), 0u);
 }

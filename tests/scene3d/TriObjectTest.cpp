@@ -6,11 +6,13 @@
 #include "support/K3xModifiers.h"
 #include "image2d/CImage32.h"
 #include "scene3d/S3DCamera.h"
+#include "scene3d/ViewPort.h"
 #include "tests/animation/TrackTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -130,24 +132,152 @@ TEST(TriObjectTest, Defaults)
     EXPECT_FALSE(t.isVisible());
 }
 
-TEST(TriObjectTest, FaceIndicesAreCheckedAtLoad)
+TEST(TriObjectTest, AFaceWithAVertexOutOfRangeKeepsItsPlaceAndIsNeverDrawn)
 {
-    K3xTriObject t = quad();
-    // Vertex 4 does not exist: that face is dropped. Texture vertex 9 does
-    // not exist: it reads as texture vertex 0.
-    t.faces = {{0, 1, 2}, {0, 4, 3}, {0, 2, 3}};
-    t.uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    t.faceUVs = {{0, 1, 9}, {0, 0, 0}, {0, 2, 3}};
-    t.smoothing = {1, 2, 3};
-    LinkedScene linked(sceneWith({t}, {materialOf({subMaterial("a")})}));
-    const S3DTriObject& o = linked.object();
-    ASSERT_EQ(o.m_nbFace, 2);
-    EXPECT_EQ(o.m_pFace[1].smoothing, 3);
-    EXPECT_EQ(o.m_pFace[0].t[2], 0);
-    EXPECT_EQ(o.m_pFace[1].t[2], 3);
-    EXPECT_EQ(linked.texts(),
-              (Texts{"face vertex index out of range: face dropped", "face texture vertex index out of range"}));
-    EXPECT_EQ(linked.sink.messages()[0].caption, std::string(OBJECT_CAPTION) + "quad");
+    // Vertex 4 does not exist: face 1 stays face 1, but has no sub-material,
+    // no neighbour, no shading record and no share in any vertex normal, and
+    // no list holds it. Texture vertex 9 does not exist: it reads as texture
+    // vertex 0. Both with the link-time normals and with a stack that makes
+    // them per frame.
+    for (bool deformed : {false, true}) {
+        K3xTriObject t = quad();
+        t.faces = {{0, 1, 2}, {0, 4, 3}, {0, 2, 3}};
+        t.uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        t.faceUVs = {{0, 1, 9}, {0, 0, 0}, {0, 2, 3}};
+        t.smoothing = {1, 2, 3};
+        K3xSubMaterial sub = subMaterial("a");
+        sub.lines = K3xLineLayer{};
+        sub.sprites = K3xSpriteLayer{};
+        std::vector<K3xTriObject> objects{t};
+        if (deformed) {
+            objects[0].modifiers = {{2, k3xBody(K3xMorph{{K3xMorphTarget{"target", 0.5f, std::nullopt}}})}};
+            objects[0].stack = {"0"};
+            objects.push_back(quad("target"));
+        }
+        LinkedScene linked(sceneWith(objects, {materialOf({sub})}));
+        const S3DTriObject& o = linked.object();
+        ASSERT_EQ(o.m_nbFace, 3);
+        EXPECT_EQ(o.m_pFace[1].v[1], 4);
+        EXPECT_EQ(o.m_pFace[2].smoothing, 3);
+        EXPECT_EQ(o.m_pFace[0].t[2], 0);
+        EXPECT_EQ(o.m_pFace[2].t[2], 3);
+        EXPECT_EQ(linked.texts(),
+                  (Texts{"face vertex index out of range: face not drawn", "face texture vertex index out of range"}));
+        EXPECT_EQ(linked.sink.messages()[0].caption, std::string(OBJECT_CAPTION) + "quad");
+
+        const S3DFace& bad = o.m_pFace[1];
+        EXPECT_EQ(bad.pSubMaterial, nullptr);
+        EXPECT_EQ(bad.pShading, nullptr);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(bad.pNeighbour[k], nullptr);
+        // Faces 0 and 2 share the diagonal 0-2 (edge 2 of one, edge 0 of the
+        // other); edge 0-3 of face 2 is a border, as if face 1 were absent.
+        EXPECT_EQ(o.m_pFace[0].pNeighbour[2], &o.m_pFace[2]);
+        EXPECT_EQ(o.m_pFace[2].pNeighbour[0], &o.m_pFace[0]);
+        EXPECT_EQ(o.m_pFace[2].pNeighbour[2], nullptr);
+        EXPECT_EQ(o.m_nbShading, 2);
+        const uint32_t facesOfVertex[4] = {2, 1, 2, 1};
+        for (int v = 0; v < 4; ++v)
+            EXPECT_EQ(o.m_pVertexFaceCount[v], facesOfVertex[v]) << v;
+        EXPECT_EQ(o.m_pFaceNormal[1].x, 0.0f);
+        EXPECT_EQ(o.m_pFaceNormal[1].z, 0.0f);
+
+        ASSERT_EQ(o.m_nbOpaqueBatch, 1);
+        ASSERT_EQ(o.m_pOpaqueBatch[0].count, 2);
+        EXPECT_EQ(o.m_pOpaqueBatch[0].pRecords[0].pFace, &o.m_pFace[0]);
+        EXPECT_EQ(o.m_pOpaqueBatch[0].pRecords[1].pFace, &o.m_pFace[2]);
+        // The square's four sides and its diagonal, once each.
+        ASSERT_EQ(o.m_lineList.count, 5);
+        for (int e = 0; e < o.m_lineList.count; ++e) {
+            EXPECT_NE(o.m_pEdge[e].pFace, &bad);
+            EXPECT_NE(o.m_pEdge[e].pFace2, &bad);
+        }
+        // One sprite per vertex of the drawn faces.
+        ASSERT_EQ(o.m_spriteList.count, 4);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NE(o.m_spriteList.pRecords[k].pFace, &bad);
+
+        for (float time : {0.0f, 1.0f}) {
+            linked.scene.update(time);
+            linked.scene.prepare();
+            linked.draw.calls.clear();
+            linked.scene.render();
+            EXPECT_EQ(linked.draw.names(), (Texts{"setup 0", "faces 2", "lines 5", "sprites 4"})) << deformed;
+        }
+        // Never turned to the camera; the others face it from z = 10.
+        EXPECT_EQ(bad.bFront, 0);
+        EXPECT_EQ(o.m_pFace[0].bFront, o.m_pFace[2].bFront);
+        for (int v = 0; v < 4; ++v)
+            EXPECT_TRUE(std::isfinite(o.m_pNormalCamera[v].z) && std::isfinite(o.m_lighting.m_pValues[v])) << v;
+        EXPECT_EQ(linked.texts().size(), 2u);
+    }
+}
+
+TEST(TriObjectTest, AFaceNeverDrawnLeavesThePictureAsWithoutIt)
+{
+    // Drawn by the scene's own draw manager, faces and lines: the picture
+    // with a face that names vertex 40 is that of the mesh without the face.
+    auto picture = [](const std::vector<std::array<uint16_t, 3>>& faces) {
+        K3xTriObject t = quad();
+        t.faces = faces;
+        K3xSubMaterial sub = subMaterial("a");
+        sub.lines = K3xLineLayer{};
+        LoadedScene loaded(sceneWith({t}, {materialOf({sub})}));
+        CImage32Buffered image(512, 256);
+        image.fill(0);
+        ViewPort viewPort;
+        viewPort.setScreen(&image);
+        viewPort.clearZBuffer();
+        loaded.scene.setViewPort(&viewPort);
+        loaded.scene.setCamera(0);
+        loaded.scene.update(0.0f);
+        loaded.scene.prepare();
+        loaded.scene.render();
+        return std::vector<uint32_t>(image.getPixels(), image.getPixels() + 512 * 256);
+    };
+    const std::vector<uint32_t> with = picture({{0, 1, 2}, {0, 40, 3}, {0, 2, 3}});
+    const std::vector<uint32_t> without = picture({{0, 1, 2}, {0, 2, 3}});
+    EXPECT_LT(std::count(without.begin(), without.end(), 0u), 512 * 256);
+    EXPECT_TRUE(with == without);
+}
+
+TEST(TriObjectTest, SharedShadingRecordsKeepTheirPlacesAroundAFaceNeverDrawn)
+{
+    // A strip of five faces whose face 2 names vertex 99.
+    struct Case {
+        int mode;
+        uint16_t group;
+        int records;
+        bool share01, share34;
+    };
+    const Case cases[] = {
+        // Pairs (0, 1) and (2, 3) by their places: face 3 loses its partner
+        // and has a record of its own, as has face 4.
+        {1, 0, 3, true, false},
+        // One smooth patch cut in two where face 2 was.
+        {2, 5, 2, true, true},
+        // A record per drawn face.
+        {0, 5, 4, false, false},
+    };
+    for (const Case& c : cases) {
+        K3xTriObject t = strip(5);
+        t.faces[2] = {2, 3, 99};
+        t.shadingMode = c.mode;
+        t.smoothing.assign(5, c.group);
+        LinkedScene linked(sceneWith({t}, {materialOf({subMaterial("a")})}));
+        const S3DTriObject& o = linked.object();
+        ASSERT_EQ(o.m_nbFace, 5) << c.mode;
+        EXPECT_EQ(o.m_nbShading, c.records) << c.mode;
+        EXPECT_EQ(o.m_pFace[2].pShading, nullptr) << c.mode;
+        EXPECT_EQ(sameRecord(o, 0, 1), c.share01) << c.mode;
+        EXPECT_EQ(sameRecord(o, 3, 4), c.share34) << c.mode;
+        EXPECT_FALSE(sameRecord(o, 1, 3)) << c.mode;
+        // Face 3 is {3, 4, 5}: a record it owns holds its own corners.
+        if (!c.share34) {
+            EXPECT_EQ(o.m_pFace[3].pShading->pLight[0], &o.m_lighting.m_pValues[3]) << c.mode;
+        }
+        EXPECT_EQ(o.m_pFace[4].pShading->pLight[2], &o.m_lighting.m_pValues[c.share34 ? 5 : 6]) << c.mode;
+    }
 }
 
 TEST(TriObjectTest, FaceMaterialIdIsTakenModuloTheSubMaterialCount)
@@ -167,6 +297,27 @@ TEST(TriObjectTest, FaceMaterialIdIsTakenModuloTheSubMaterialCount)
     EXPECT_EQ(m->m_pSubMaterial[0].m_line.m_channel, &three.object().m_lineRef);
     EXPECT_EQ(m->m_pSubMaterial[1].m_sprite.m_channel, &three.object().m_spriteRef);
     EXPECT_EQ(m->m_pSubMaterial[1].m_poly.m_pVertexOpacity, &three.object().m_vertexOpacityRef);
+}
+
+TEST(TriObjectTest, FacesFindSubMaterialsThatNoRecordFilled)
+{
+    // Four sub-materials stated, one record: the three others exist with
+    // their defaults, so a face with id 3 takes sub-material 3, not 3
+    // modulo the records present.
+    K3xTriObject t = quad();
+    t.faceMaterials = {3, 4};
+    K3xSubMaterial only = subMaterial("a");
+    only.polygons.reset();
+    K3xMaterial material = materialOf({only});
+    material.storedCount = 4;
+    LinkedScene linked(sceneWith({t}, {material}));
+    S3DMaterial* m = linked.scene.getMaterial(0);
+    ASSERT_EQ(m->m_nbSubMaterial, 4u);
+    EXPECT_EQ(m->m_pSubMaterial[0].m_name, "a");
+    EXPECT_EQ(m->m_pSubMaterial[3].m_name, "NULL");
+    EXPECT_EQ(linked.object().m_pFace[0].pSubMaterial, &m->m_pSubMaterial[3]);
+    EXPECT_EQ(linked.object().m_pFace[1].pSubMaterial, &m->m_pSubMaterial[0]);
+    EXPECT_EQ(linked.texts(), Texts{});
 }
 
 TEST(TriObjectTest, ShadingModeOnePairsTriangles)
@@ -394,6 +545,26 @@ TEST(TriObjectTest, APlaneObjectMayHaveNoFaces)
     // Without a face there is no plane to take: it keeps its value.
     EXPECT_EQ(u.m_plane[0].m_plane.x, 0.0f);
     EXPECT_EQ(u.m_plane[0].m_plane.w, 0.0f);
+}
+
+TEST(TriObjectTest, APlaneRecordWhoseFirstFaceIsNeverDrawnKeepsItsValue)
+{
+    // The plane object's first face names vertex 9: the record does not
+    // take the face after it instead.
+    K3xTriObject user = quad("user");
+    user.planes = {{1, "plane"}};
+    K3xTriObject plane = quad("plane");
+    plane.node.position = {0.0f, 0.0f, 2.0f};
+    plane.faces = {{0, 9, 1}, {0, 1, 2}};
+    LinkedScene linked(sceneWith({user, plane}, {materialOf({subMaterial("a")})}));
+    ASSERT_EQ(linked.object(1).m_nbFace, 2);
+    linked.scene.update(0.0f);
+    linked.scene.prepare();
+    const Vec4& p = linked.object(0).m_plane[0].m_plane;
+    EXPECT_EQ(p.x, 0.0f);
+    EXPECT_EQ(p.y, 0.0f);
+    EXPECT_EQ(p.z, 0.0f);
+    EXPECT_EQ(p.w, 0.0f);
 }
 
 TEST(TriObjectTest, APlaneRecordFollowsTheFirstFaceOfItsObject)
