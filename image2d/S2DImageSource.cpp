@@ -53,6 +53,8 @@ void S2DImageSource::open(const char* path)
 
 void S2DImageSource::update(float t)
 {
+    // Before the scene's start (a negative time) the video waits on its
+    // first frame rather than looping back from its end.
     if (m_pAvi)
-        m_pImage = m_pAvi->getFrame(TrackSupport::timeToInt(t));
+        m_pImage = m_pAvi->getFrame(t > 0.0f ? TrackSupport::timeToInt(t) : 0);
 }

@@ -97,10 +97,14 @@ public:
             setRotation(pTrack ? pTrack->getValue(t) : Quaternion());
         }
     }
-    // Rebuilds the matrix now, changed or not.
+    // Rebuilds the matrix now, changed or not. The rotation matrix starts
+    // again from the node's own rotation too: the scene composes the parents'
+    // into it after the build, and last frame's composed result must not be
+    // turned once more.
     void invalidate()
     {
         (this->*m_pBuilder)();
+        m_rotationMatrix.set(m_ownRotation);
         m_bDirty = false;
     }
     // Rebuilds when something changed, then hands out a copy.
@@ -117,7 +121,8 @@ public:
     // neither marks anything changed.
     const Matrix& getStoredMatrix() const { return m_matrix; }
     void setMatrix(const Matrix& matrix) { m_matrix.set(matrix); }
-    // The rotation alone (no scale, no translation), for normals.
+    // The rotation alone (no scale, no translation), for normals; after the
+    // hierarchy pass it holds the parents' rotations as well.
     const Matrix& getRotationMatrix() const { return m_rotationMatrix; }
     void setRotationMatrix(const Matrix& matrix) { m_rotationMatrix.set(matrix); }
 
@@ -152,8 +157,8 @@ private:
     {
         // Row vectors: p . S . R + position, so the scale applies to the rows
         // of the rotation block.
-        m_rotation.getMatrixTransposed(m_rotationMatrix);
-        m_matrix.set(m_rotationMatrix);
+        m_rotation.getMatrixTransposed(m_ownRotation);
+        m_matrix.set(m_ownRotation);
         const float scale[3] = {m_scale.x, m_scale.y, m_scale.z};
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)
@@ -163,6 +168,8 @@ private:
         m_matrix.m[3][2] = m_position.z;
         m_matrix.m[3][3] = 1.0f;
     }
+    // Rotation and scale take no part; the own rotation stays as the last
+    // full build left it.
     void buildTranslation() { m_matrix.setTranslation(m_position.x, m_position.y, m_position.z); }
 
     void loadValues(ChunkFileReader& chunk);
@@ -177,6 +184,9 @@ private:
     TrackManagerRotation* m_pRotationTrack = nullptr;
     Matrix m_matrix;
     Matrix m_rotationMatrix;
+    // The rotation of the last full build (identity before any), kept apart
+    // from m_rotationMatrix, which the scene overwrites with the world one.
+    Matrix m_ownRotation;
     int32_t m_matrixMode = MODE_TRANSLATION;
     void (S3DNodeTransform::*m_pBuilder)() = &S3DNodeTransform::buildTranslation;
     bool m_bDirty = false;

@@ -47,6 +47,8 @@ void S3DTextureSlot::open()
 
 void S3DTextureSlot::setTime(float time)
 {
+    // Before the scene's start (a negative time) the video waits on its
+    // first frame rather than looping back from its end.
     if (m_pAvi)
-        m_pCurrent = m_pAvi->getFrame(TrackSupport::timeToInt(time));
+        m_pCurrent = m_pAvi->getFrame(time > 0.0f ? TrackSupport::timeToInt(time) : 0);
 }

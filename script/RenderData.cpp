@@ -130,20 +130,16 @@ void RenderData3DDesc::render(CImage32* destination)
 
 float RenderDataDesc::sceneFrame(int offset, int localTime, float frameCount)
 {
-    double frames = static_cast<double>(static_cast<int64_t>(offset) + localTime) * 0.001 * 30.0;
+    const double frames = static_cast<double>(static_cast<int64_t>(offset) + localTime) * 0.001 * 30.0;
     // A scene without frames (or with a count that is no number) stays on its first.
     if (!(frameCount > 0.0f) || !std::isfinite(frameCount))
         return 0.0f;
-    const double count = static_cast<double>(frameCount);
-    double frame = std::fmod(frames, count);
-    // fmod keeps the sign of the time: a negative offset that reaches before
-    // the write began loops back from the end, so that the scene is never
-    // asked for a frame before its first.
-    if (frame < 0.0)
-        frame += count;
-    float result = static_cast<float>(frame);
+    // fmod keeps the sign of the time: a write that starts before the scene
+    // does (a negative offset) gives a negative frame, at which the tracks
+    // hold their first keys and the scene waits.
+    float result = static_cast<float>(std::fmod(frames, static_cast<double>(frameCount)));
     // A frame a hair below the count can round to the count itself.
-    if (!(result < frameCount) || result < 0.0f)
+    if (!(result < frameCount))
         result = 0.0f;
     return result;
 }

@@ -73,7 +73,8 @@ private:
 class RenderDataDesc : public RenderData {
 public:
     // The scene frame at 30 per second from the start of the write operation
-    // plus the offset, looped over the scene's frame count.
+    // plus the offset, looped over the scene's frame count; negative before
+    // the scene's start.
     static float sceneFrame(int offset, int localTime, float frameCount);
 
     virtual void setDependency(const StringC& parameter, RenderDataScreenLayer* screenLayer)

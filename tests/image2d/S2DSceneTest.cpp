@@ -303,7 +303,11 @@ TEST(S2DScene, VideoShowsTheFrameOfTheTruncatedTime)
         int frame;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const Case cases[] = {{12.9f, 2}, {12.0f, 2}, {13.0f, 3}, {0.99f, 0}, {-0.5f, 0}, {4.2f, 4}, {nan, 0}, {3.0e9f, 2147483647 % 5}};
+    // A negative time (a layer written before its scene's start) shows the
+    // first frame, whatever the loop would give.
+    const Case cases[] = {{12.9f, 2},  {12.0f, 2}, {13.0f, 3},   {0.99f, 0},   {-0.5f, 0},    {4.2f, 4},
+                          {nan, 0},    {3.0e9f, 2147483647 % 5}, {-1.0f, 0},  {-3.0f, 0},    {-12.9f, 0},
+                          {-3.0e9f, 0}, {-INFINITY, 0}};
     for (const Case& c : cases) {
         scene.update(c.t);
         ASSERT_NE(source.getImage(), nullptr);

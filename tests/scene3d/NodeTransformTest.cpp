@@ -177,6 +177,48 @@ TEST(S3DNodeTransform, TranslationBuilderLeavesTheRotationMatrixAlone)
     EXPECT_EQ(node.getRotationMatrix().m[0][1], turned);
 }
 
+// The scene overwrites the rotation matrix with the composed one after the
+// build; the next build starts again from the node's own rotation: the
+// identity in translation-only mode, R in full mode, or in translation-only
+// mode the R of the last full build.
+TEST(S3DNodeTransform, EachBuildStartsFromTheNodesOwnRotation)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> modes;  // built in this order, each after a rotation of 90 about z
+        float m01;               // row 0, column 1 of the own rotation: -1 for 90 about z
+    };
+    const Case cases[] = {
+        {"translation only", {0}, 0.0f},
+        {"full", {1}, -1.0f},
+        {"translation only after a full build", {1, 0}, -1.0f},
+    };
+    // Another 90 about x, as a parent's would be composed in.
+    Matrix composed;
+    Quaternion(HALF_SQRT2, 0, 0, HALF_SQRT2).getMatrixTransposed(composed);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        S3DNodeTransform node;
+        node.setRotation(Quaternion(0, 0, HALF_SQRT2, HALF_SQRT2));
+        for (int mode : c.modes) {
+            node.setMatrixMode(mode);
+            node.invalidate();
+        }
+        for (int frame = 0; frame < 3; ++frame) {
+            EXPECT_NEAR(node.getRotationMatrix().m[0][1], c.m01, 1e-6f) << "frame " << frame;
+            EXPECT_NEAR(node.getRotationMatrix().m[1][2], 0.0f, 1e-6f) << "frame " << frame;
+            node.setRotationMatrix(composed);
+            node.invalidate();
+        }
+        // A rebuild on demand does the same.
+        node.setRotationMatrix(composed);
+        node.setPosition(1, 2, 3);
+        node.getMatrix();
+        EXPECT_NEAR(node.getRotationMatrix().m[0][1], c.m01, 1e-6f);
+        EXPECT_NEAR(node.getRotationMatrix().m[1][2], 0.0f, 1e-6f);
+    }
+}
+
 TEST(S3DNodeTransform, UpdateTakesTrackValuesAndHolderDefaults)
 {
     // Holders without a track give (0, 0, 0) and the identity rotation.

@@ -5,8 +5,11 @@
 
 #include "scene3d/S3DLight.h"
 #include "scene3d/S3DMaterial.h"
+#include "scene3d/S3DTriObject.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -136,4 +139,65 @@ TEST(SceneLightMaterial, ASceneWithoutCameraLeavesThemAlone)
     loaded.scene.prepare();
     EXPECT_EQ(loaded.scene.getLight(0)->m_intensity, 1.0f);
     EXPECT_EQ(loaded.scene.getMaterial(0)->m_pSubMaterial[0].m_poly.m_bDirty, 1);
+}
+
+// A rig turned 90 degrees about x (full mode) carries a quad in the default
+// translation-only mode. The quad's own rotation is the identity, so its
+// normal +z turns once, by the rig alone: row 2 of the rig's block is
+// (0, 1, 0), so the world normal is +y, and its corners (x, y, 0) land on
+// (x, 0, -y). An omni light below it at (0, -3, 0), nearer than its near
+// distance, lights corner P with N . (P - L) / |P - L| = 3 / |P - L|.
+TEST(SceneLightMaterial, AStillSceneLightsAChildOfATurnedParentAlikeInEveryFrame)
+{
+    K3xScene s;
+    s.cameras.push_back(k3xCamera("cam", {20, 30, 400}, {0, 0, 0}));
+    K3xDummy rig = k3xDummy("rig");
+    rig.node.mode = 1;
+    rig.node.angleAxis = {1.5707964f, 1, 0, 0};
+    s.dummies.push_back(rig);
+
+    K3xLight lamp;
+    lamp.node = k3xNode("lamp");
+    lamp.node.position = {0.0f, -3.0f, 0.0f};
+    lamp.type = 1;
+    lamp.nearAttenuation = 100.0f;
+    lamp.farAttenuation = 1000.0f;
+    s.lights.push_back(lamp);
+
+    K3xTriObject quad;
+    quad.node = k3xNode("quad");
+    quad.node.parent = "rig";
+    quad.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    quad.faces = {{0, 1, 2}, {0, 2, 3}};
+    quad.lightNames = {"lamp"};
+    s.triObjects.push_back(quad);
+    s.materials.push_back(K3xMaterial{});
+
+    LoadedScene loaded(s);
+    EXPECT_EQ(loaded.texts(), Texts{});
+    S3DScene& scene = loaded.scene;
+    ASSERT_EQ(scene.getNbTriObject(), 1);
+    const S3DTriObject& object = *scene.getTriObject(0);
+    ASSERT_EQ(object.m_nbVertex, 4);
+    ASSERT_TRUE(object.m_lighting.hasValues());
+
+    // |P - L| for the corners (0, 0, 0), (1, 0, 0), (1, 0, -1), (0, 0, -1).
+    const double expected[4] = {3.0 / 3.0, 3.0 / std::sqrt(10.0), 3.0 / std::sqrt(11.0), 3.0 / std::sqrt(10.0)};
+    float first[4] = {};
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        scene.update(0.0f);
+        scene.prepare();
+        const Matrix& rotation = object.m_node.getRotationMatrix();
+        EXPECT_NEAR(rotation.m[2][1], 1.0f, 1e-6f);
+        EXPECT_NEAR(rotation.m[2][2], 0.0f, 1e-6f);
+        for (int v = 0; v < 4; ++v) {
+            const float value = object.m_lighting.m_pValues[v];
+            EXPECT_NEAR(value, expected[v], 1e-5) << "vertex " << v;
+            if (frame == 0)
+                first[v] = value;
+            else
+                EXPECT_EQ(value, first[v]) << "vertex " << v;
+        }
+    }
 }

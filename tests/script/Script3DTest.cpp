@@ -2,10 +2,15 @@
 // every write clears the z-buffer, aims the view port at the layer, sets the
 // camera and the frame, then updates, prepares and renders the scene.
 #include "core/Messages.h"
+#include "scene3d/S3DLight.h"
+#include "scene3d/S3DMaterial.h"
 #include "scene3d/S3DScene.h"
+#include "scene3d/S3DShapeParticle.h"
+#include "scene3d/S3DShapeSpeAnim.h"
 #include "scene3d/ViewPort.h"
 #include "script/RenderData.h"
 #include "script/ScriptEngine.h"
+#include "support/AviWriter.h"
 #include "support/ChunkBuilder.h"
 #include "support/K3xBuilder.h"
 #include "support/LoadedScript.h"
@@ -176,20 +181,83 @@ TEST(Script3D, TheResourceLoadsItsScene)
     EXPECT_EQ(sink.count(), 2u);
 }
 
-// Before the start of the loop (a negative offset) the scene still gets a
-// frame inside [0, count): fmod alone would hand it -15. Disabled until the
-// scene-frame mapping keeps negative times inside the loop.
-TEST(Script3D, ANegativeTimeGivesAFrameInsideTheLoop)
+// A negative offset puts the write before the scene's start: fmod keeps the
+// sign, so the scene gets a negative time and waits at its first keys, with
+// its video on its first picture and its particles not yet started; once
+// the offset has run out it plays from frame 0.
+TEST(Script3D, ANegativeOffsetMakesTheSceneWaitAtItsStart)
 {
     RecordingSink sink;
-    Show3D s(frameScene(40), "desc: d3 s full NULL -5000 0\n");
-    s.show.renderAt(500);
-    // -4.5 s = -135 frames: 25 frames into the loop of 40.
-    const float t = s.scene()->getTime();
-    EXPECT_FALSE(std::isnan(t));
-    EXPECT_GE(t, 0.0f);
-    EXPECT_LT(t, 40.0f);
-    EXPECT_NEAR(t, 25.0f, 1e-4f);
+    S3DScene::resetRunWarnings();
+    ScratchFolder clipFolder;
+    testdata::AviContent video;
+    video.width = 8;
+    video.height = 8;
+    const auto frameColour = [](int k) { return (static_cast<uint32_t>(k * 16 + 8) << 16) | 0x3040u; };
+    for (int k = 0; k < 10; ++k)
+        video.frames.push_back(testdata::aviFrame24(8, 8, std::vector<uint32_t>(64, frameColour(k))));
+    const std::string clip = clipFolder.write("clip.avi", testdata::makeAvi(video));
+
+    K3xScene scene = frameScene(40);
+    K3xLight lamp;
+    lamp.node = k3xNode("lamp");
+    lamp.type = 1;
+    lamp.intensityTrack = K3xFloatTrack{{{0, 0.25f}, {40, 1.0f}}};
+    scene.lights.push_back(lamp);
+    K3xMaterial material;
+    material.subMaterials[0].sprites = K3xSpriteLayer{};
+    material.subMaterials[0].sprites->image = clip;
+    scene.materials.push_back(material);
+    K3xShape sparks;
+    sparks.kind = 2;
+    sparks.node = k3xNode("sparks");
+    sparks.points = {{0, 0, 0}, {10, 0, 0}};
+    sparks.particles = K3xParticleParams{};
+    scene.shapes.push_back(sparks);
+
+    Show3D s(scene, "desc: d3 s full NULL -5000 0\n");
+    ASSERT_NE(s.scene(), nullptr);
+    ASSERT_EQ(s.scene()->getNbMaterial(), 1);
+    const S3DTextureSlot& slot = s.scene()->getMaterial(0)->m_pSubMaterial[0].m_sprite.m_image;
+    auto* particles = dynamic_cast<S3DShapeSpeAnim*>(s.scene()->getShape(0));
+    ASSERT_NE(particles, nullptr);
+    ASSERT_GT(particles->getNbParticle(), 0);
+    const auto activeParticles = [&] {
+        int active = 0;
+        for (int i = 0; i < particles->getNbParticle(); ++i)
+            active += particles->getParticle(i)->m_bActive;
+        return active;
+    };
+
+    struct Case {
+        int at;
+        float time;  // fmod((offset + at) x 0.03, 40)
+        float x;     // the clock's track
+        float intensity;
+        int picture;
+        bool started;
+    };
+    const Case cases[] = {
+        {500, -15.0f, 0.0f, 0.25f, 0, false},   // -4.5 s = -135 frames
+        {4000, -30.0f, 0.0f, 0.25f, 0, false},  // -1 s
+        {4990, -0.3f, 0.0f, 0.25f, 0, false},   // -10 ms
+        {5500, 15.0f, 15.0f, 0.53125f, 5, true},  // 0.5 s: 15 frames in
+        {7000, 20.0f, 20.0f, 0.625f, 0, true},    // 2 s = 60 frames, looped over 40
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "at " << c.at);
+        s.show.renderAt(c.at);
+        EXPECT_NEAR(s.scene()->getTime(), c.time, 1e-4f);
+        EXPECT_NEAR(s.clockX(), c.x, 1e-4f);
+        EXPECT_NEAR(s.scene()->getLight(0)->m_intensity, c.intensity, 1e-5f);
+        ASSERT_NE(slot.getCurrent(), nullptr);
+        EXPECT_EQ(slot.getCurrent()->getPixels()[0] & 0x00FFFFFFu, frameColour(c.picture));
+        if (c.started)
+            EXPECT_GT(activeParticles(), 0);
+        else
+            EXPECT_EQ(activeParticles(), 0);
+    }
+    EXPECT_EQ(sink.texts(), std::vector<std::string>{});
 }
 
 TEST(Script3D, TwoLayersShareOneSceneEachWithItsOwnFrameCameraAndViewPort)

@@ -168,34 +168,42 @@ TEST(ScriptRessources, SceneFrameLoopsAtThirtyPerSecond)
         {1000, 500, 40.0f, 5.0f},    // fmod(45, 40)
         {0, 100, 10.0f, 3.0f},       // 3 frames in 100 ms
         {0, 0, 0.0f, 0.0f},          // no frames: the first
-        // Before the start the scene loops back from its end, never below 0:
-        // (-1000 + 0) * 0.03 = -30, and -30 + 40 = 10.
-        {-1000, 0, 40.0f, 10.0f},
-        {0, -100, 10.0f, 7.0f},      // -3 + 10
-        {-500, 100, 12.0f, 0.0f},    // -12 is a whole loop: frame 0
-        {-5000, 0, 40.0f, 10.0f},    // -150 = -4 * 40 + 10
+        // Before the start the time stays negative (fmod keeps the sign of
+        // the time): (-1000 + 0) * 0.03 = -30.
+        {-1000, 0, 40.0f, -30.0f},
+        {0, -100, 10.0f, -3.0f},
+        {-500, 100, 12.0f, 0.0f},    // -12 is a whole loop: -0
+        {-5000, 0, 40.0f, -30.0f},   // -150 = -3 * 40 - 30
         {-1000, 0, 0.0f, 0.0f},      // no frames, negative time: still the first
         {-1000, 0, -40.0f, 0.0f},    // a negative count is no frames
-        // Extreme times stay in range: 4294967294 ms is frame 128849018.82, which is
-        // 3221225 loops of 40 and 18.82; -4294967296 ms is -128849018.88, -18.88 + 40.
+        // Extreme times: 4294967294 ms is frame 128849018.82, which is 3221225
+        // loops of 40 and 18.82; -4294967296 ms is -128849018.88, so -18.88.
         {2147483647, 2147483647, 40.0f, 18.82f},
-        {-2147483647 - 1, -2147483647 - 1, 40.0f, 21.12f},
+        {-2147483647 - 1, -2147483647 - 1, 40.0f, -18.88f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.offset << " + " << c.local << " over " << c.frames);
         EXPECT_FLOAT_EQ(RenderDataDesc::sceneFrame(c.offset, c.local, c.frames), c.expected);
     }
-    // Counts that are no number, and a frame that rounds up to the count: always in [0, count).
+    // Counts that are no number give 0; otherwise the frame keeps the sign of
+    // the time and stays within the count (a frame that rounds up to the
+    // count is 0).
     const float odd[] = {std::nanf(""), INFINITY, -INFINITY, 1e-30f, 0.1f, 3.0f, 7.3f};
     for (float frames : odd) {
         for (int local : {-2147483647 - 1, -77777, -1, 0, 1, 33, 123456, 2147483647}) {
             const float f = RenderDataDesc::sceneFrame(-1, local, frames);
             EXPECT_FALSE(std::isnan(f)) << frames << " " << local;
-            EXPECT_GE(f, 0.0f) << frames << " " << local;
-            if (frames > 0.0f && std::isfinite(frames))
-                EXPECT_LT(f, frames) << frames << " " << local;
-            else
+            if (!(frames > 0.0f) || !std::isfinite(frames)) {
                 EXPECT_EQ(f, 0.0f) << frames << " " << local;
+                continue;
+            }
+            EXPECT_LT(f, frames) << frames << " " << local;
+            EXPECT_GE(f, -frames) << frames << " " << local;
+            // The time is -1 + local ms: negative up to local 0, positive from 2.
+            if (local <= 0)
+                EXPECT_LE(f, 0.0f) << frames << " " << local;
+            else
+                EXPECT_GE(f, 0.0f) << frames << " " << local;
         }
     }
 }
