@@ -256,7 +256,9 @@ K3xScene world(bool small)
     s.materials = materials();
     K3xCamera close = k3xCamera("Camera02", {0.0f, 0.0f, CLOSE_EYE_Z}, {0.0f, 0.0f, 0.0f});
     s.cameras = {travelling(), close};
+    // An omni light: it lights whatever faces it, wherever the eye is.
     K3xLight omni;
+    omni.type = 1;
     omni.node = k3xNode("Omni01");
     omni.node.position = {200.0f, 250.0f, 300.0f};
     omni.farAttenuation = 2000.0f;

@@ -19,6 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -201,6 +205,73 @@ TEST(SampleScene, TheMorphMovesTheBlobAndTheNearerObjectHidesTheFarther)
     EXPECT_TRUE(isRing(show.pixel(256, 130))) << std::hex << show.pixel(256, 130);
     // Widened to x = -42: 256 - 256 x 42 / 270 = 216.2 or further out.
     EXPECT_TRUE(isBlob(show.pixel(222, 147))) << std::hex << show.pixel(222, 147);
+    EXPECT_EQ(sink.count(), 0u) << firstMessage(sink);
+}
+
+// The ring's faces are Gouraud-shaded through its palette: entry 255 - t is
+// S s + D c + A per channel (times 255 x opacity), c = cos(t pi / 512),
+// s = c^power, and a vertex of light l takes entry l x 255. Its light is an
+// omni light above and to the side of the scene, in front of the still
+// camera, so wherever the eye is some of the ring faces it: pixels of the
+// upper entries (l of a quarter or more) show at every point of the orbit
+// and in the still view. Unlit, the ring is all entry 0 (l = 0.001):
+// (116, 58, 11), the ambient colour with a touch of diffuse.
+TEST(SampleScene, TheRingIsLitFromEverySideOfTheOrbitAndInTheStillView)
+{
+    RecordingSink sink;
+    Show show(false);
+    S3DScene* world = show.world();
+    ASSERT_NE(world, nullptr);
+    S3DSubMaterial* ring = world->findSubMaterial("Ring", 0);
+    ASSERT_NE(ring, nullptr);
+    const S3DMaterialPoly& poly = ring->m_poly;
+    ASSERT_EQ(poly.m_bInvertPalette, 0);
+    const double k = static_cast<double>(poly.m_opacity) * 255.0;
+    const double ambient[3] = {poly.m_colorAmbient.x, poly.m_colorAmbient.y, poly.m_colorAmbient.z};
+    const double diffuse[3] = {poly.m_colorDiffuse.x, poly.m_colorDiffuse.y, poly.m_colorDiffuse.z};
+    const double specular[3] = {poly.m_colorSpecular.x, poly.m_colorSpecular.y, poly.m_colorSpecular.z};
+    std::vector<uint32_t> palette(256);
+    for (int t = 0; t < 256; ++t) {
+        const double c = std::cos(t * 3.14159265358979 / 512.0);
+        const double s = std::pow(c, static_cast<double>(poly.m_specularPower));
+        uint32_t entry = 0;
+        for (int i = 0; i < 3; ++i) {
+            const double v = k * (specular[i] * s + diffuse[i] * c + ambient[i]);
+            entry = entry << 8 | static_cast<uint32_t>(std::min(255.0, std::max(0.0, std::floor(v))));
+        }
+        palette[255 - t] = entry;
+    }
+    // The authored orange: unlit (116, 58, 11).
+    EXPECT_EQ(palette[0], 0x00743A0Bu);
+    auto near = [](uint32_t a, uint32_t b) {
+        return std::abs(red(a) - red(b)) <= 1 && std::abs(green(a) - green(b)) <= 1 && std::abs(blue(a) - blue(b)) <= 1;
+    };
+    // A lit ring pixel: an entry of a quarter's light or more, still
+    // orange (the brightest entries whiten into the highlight, which the
+    // white sparks share).
+    auto litRing = [&](uint32_t c) {
+        for (int i = 64; i < 256; ++i)
+            if (red(palette[i]) - blue(palette[i]) >= 100 && near(c, palette[i]))
+                return true;
+        return false;
+    };
+    ASSERT_FALSE(litRing(palette[0]));
+    ASSERT_TRUE(litRing(palette[128]));
+
+    // The travelling camera runs 30 scene frames a second through 240 for
+    // a turn: the 5 s of its layer take it 225 degrees round, sampled at
+    // 0, 56, 113, 169 and 221 degrees; then the still camera twice.
+    for (int t : {TOUR, TOUR + 1250, TOUR + 2500, TOUR + 3750, TOUR + 4900, CLOSE + 500, CLOSE + 2500}) {
+        show.renderAt(t);
+        int lit = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 512; ++x)
+                lit += litRing(show.pixel(x, y));
+        // The ring covers thousands of pixels at this distance; a side
+        // turned to the light is a few hundred at the least.
+        EXPECT_GT(lit, 200) << "t=" << t;
+        std::printf("t=%d: %d lit ring pixels\n", t, lit);
+    }
     EXPECT_EQ(sink.count(), 0u) << firstMessage(sink);
 }
 
