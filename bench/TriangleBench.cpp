@@ -1,8 +1,16 @@
 // Triangles per second of the polygon fillers at 512x256 with the depth test,
 // by size (8, 64 and 2000 pixels) and fill (flat, Gouraud, bilinear texture
-// times Gouraud), and, when OSMesa was found at build time, the same triangles
-// drawn by Mesa's llvmpipe on one thread in the same run. After the runs a
-// table sets the fastest time of each side against the other.
+// with Gouraud shading), and, when OSMesa was found at build time, the same
+// triangles drawn by Mesa's llvmpipe on one thread in the same run. After the
+// runs a table sets the fastest time of each side against the other.
+//
+// The two sides shade a texel differently, and the names say so: ours
+// subtracts the shade colour from the bilinear texel per channel, clamped at
+// 0 (the filler's one textured-shaded copy span), while llvmpipe multiplies
+// the texel by the interpolated colour (GL_MODULATE). The textured triangles
+// are drawn at three texel:pixel ratios along their legs: 1:1, where the
+// 256-bit spans read a window of texels instead of gathering, 2:1 (minified)
+// and 1:2 (magnified).
 #include "core/Random.h"
 #include "image2d/CImage32.h"
 #include "raster/PolyFillerFlat.h"
@@ -35,7 +43,11 @@ constexpr int kHeight = 256;
 constexpr int kTexSize = 256;
 
 enum class Fill { Flat, Gouraud, Textured };
-const char* fillName(Fill f)
+enum class Side { Ours, Llvmpipe };
+
+// What each side draws: the textured fills differ in how the shade colour
+// meets the texel.
+const char* fillName(Fill f, Side side)
 {
     switch (f) {
     case Fill::Flat:
@@ -43,20 +55,38 @@ const char* fillName(Fill f)
     case Fill::Gouraud:
         return "gouraud";
     case Fill::Textured:
-        return "bilinear_tex_x_gouraud";
+        return side == Side::Ours ? "bilinear_texel_minus_gouraud" : "bilinear_texel_times_gouraud_GL_MODULATE";
     }
     return "";
 }
+
+// Texels per pixel along each leg of a textured triangle.
+enum class Scale { OneToOne, Minified, Magnified };
+float texelsPerPixel(Scale s) { return s == Scale::Minified ? 2.0f : s == Scale::Magnified ? 0.5f : 1.0f; }
+const char* scaleRatio(Scale s) { return s == Scale::Minified ? "2:1" : s == Scale::Magnified ? "1:2" : "1:1"; }
 
 struct Case {
     Fill fill;
     int pixels;
     int count;
+    Scale scale = Scale::OneToOne;
 };
 constexpr Case kCases[] = {
-    {Fill::Flat, 8, 10000},     {Fill::Flat, 64, 10000},     {Fill::Flat, 2000, 1000},
-    {Fill::Gouraud, 8, 10000},  {Fill::Gouraud, 64, 10000},  {Fill::Gouraud, 2000, 1000},
-    {Fill::Textured, 8, 10000}, {Fill::Textured, 64, 10000}, {Fill::Textured, 2000, 1000},
+    {Fill::Flat, 8, 10000},
+    {Fill::Flat, 64, 10000},
+    {Fill::Flat, 2000, 1000},
+    {Fill::Gouraud, 8, 10000},
+    {Fill::Gouraud, 64, 10000},
+    {Fill::Gouraud, 2000, 1000},
+    {Fill::Textured, 8, 10000},
+    {Fill::Textured, 64, 10000},
+    {Fill::Textured, 2000, 1000},
+    {Fill::Textured, 8, 10000, Scale::Minified},
+    {Fill::Textured, 64, 10000, Scale::Minified},
+    {Fill::Textured, 2000, 1000, Scale::Minified},
+    {Fill::Textured, 8, 10000, Scale::Magnified},
+    {Fill::Textured, 64, 10000, Scale::Magnified},
+    {Fill::Textured, 2000, 1000, Scale::Magnified},
 };
 
 // One vertex as both sides take it: screen x and y, 1/z (larger is nearer),
@@ -68,14 +98,16 @@ struct Vertex {
 // Right triangles of the given area, legs along the axes in either of two
 // orientations, anywhere on the frame but its first column (the Gouraud
 // fillers leave runs that start there), at random depths so that about
-// half of the later triangles fail the depth test where they overlap.
-std::vector<Vertex> makeTriangles(int pixels, int count)
+// half of the later triangles fail the depth test where they overlap. The
+// texture runs along the legs at the given texels per pixel (it repeats).
+std::vector<Vertex> makeTriangles(int pixels, int count, float texelsPerPixel = 1.0f)
 {
     Random::seed(28u + static_cast<uint32_t>(pixels));
     auto uniform = [](float lo, float hi) {
         return lo + (hi - lo) * static_cast<float>(Random::next()) / 32768.0f;
     };
     float leg = std::sqrt(2.0f * static_cast<float>(pixels));
+    float texLeg = leg * texelsPerPixel;
     std::vector<Vertex> out;
     out.reserve(static_cast<size_t>(count) * 3);
     for (int t = 0; t < count; ++t) {
@@ -86,12 +118,12 @@ std::vector<Vertex> makeTriangles(int pixels, int count)
         float v = uniform(0.0f, kTexSize);
         float i0 = uniform(16.0f, 240.0f);
         Vertex a{x, y, w, u, v, i0};
-        Vertex b{x, y + leg, w + 0.05f, u, v + leg, uniform(16.0f, 240.0f)};
-        Vertex c{x + leg, y, w + 0.1f, u + leg, v, uniform(16.0f, 240.0f)};
+        Vertex b{x, y + leg, w + 0.05f, u, v + texLeg, uniform(16.0f, 240.0f)};
+        Vertex c{x + leg, y, w + 0.1f, u + texLeg, v, uniform(16.0f, 240.0f)};
         if (t & 1) {
             // The other half of the square (same area, the hypotenuse on the
             // left), wound the same way: the scan draws one winding only.
-            a = {x + leg, y + leg, w, u + leg, v + leg, i0};
+            a = {x + leg, y + leg, w, u + texLeg, v + texLeg, i0};
             std::swap(b, c);
         }
         out.push_back(a);
@@ -203,7 +235,7 @@ void runOurs(benchmark::State& state, Case c)
         state.SkipWithError("a filler is not ready");
         return;
     }
-    s.load(makeTriangles(c.pixels, c.count));
+    s.load(makeTriangles(c.pixels, c.count, texelsPerPixel(c.scale)));
     s.drawBatch(c.fill, c.count);
     int64_t covered = drawnPixels<uint32_t>(s.zbuffer.getData(), size_t(kWidth) * kHeight, 0u);
     if (covered == 0) {
@@ -335,7 +367,7 @@ void runMesa(benchmark::State& state, Case c)
         return;
     }
     OSMesaMakeCurrent(m.context, m.buffer.data(), GL_UNSIGNED_BYTE, kWidth, kHeight);
-    m.load(makeTriangles(c.pixels, c.count));
+    m.load(makeTriangles(c.pixels, c.count, texelsPerPixel(c.scale)));
     m.setFill(c.fill);
     // The cleared depth as this driver stores it, then the pixels a batch
     // changes from it.
@@ -362,10 +394,12 @@ void runMesa(benchmark::State& state, Case c)
 }
 #endif
 
-std::string caseName(const char* side, const Case& c)
+std::string caseName(Side side, const Case& c)
 {
-    return std::string(side) + "/" + fillName(c.fill) + "/" + std::to_string(c.pixels) + "px/" +
-           std::to_string(c.count);
+    std::string name = std::string(side == Side::Ours ? "ours" : "llvmpipe") + "/" + fillName(c.fill, side) + "/";
+    if (c.fill == Fill::Textured)
+        name += std::string("texel:pixel=") + scaleRatio(c.scale) + "/";
+    return name + std::to_string(c.pixels) + "px/" + std::to_string(c.count);
 }
 
 // Keeps the fastest repetition of each benchmark for the summary: on a
@@ -387,23 +421,34 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
+    // One row per case; the fill column names the two sides' operations
+    // where they differ ("ours vs llvmpipe").
+    static std::string rowName(const Case& c)
+    {
+        if (c.fill != Fill::Textured)
+            return fillName(c.fill, Side::Ours);
+        return std::string("tex-gouraud vs tex*gouraud ") + scaleRatio(c.scale);
+    }
+
     void printSummary() const
     {
         std::printf("\n%dx%d, depth tested and written, fastest repetition, CPU ms per batch\n", kWidth, kHeight);
-        std::printf("%-24s %6s %6s %10s %10s %8s %12s %12s\n", "fill", "pixels", "tris", "ours ms", "llvmpipe",
-                    "ratio", "ours Mtri/s", "ours Mpix/s");
+        std::printf("%-34s %6s %6s %10s %10s %8s %12s %12s\n", "fill (ours vs llvmpipe), texel:pixel", "pixels",
+                    "tris", "ours ms", "llvmpipe", "ratio", "ours Mtri/s", "ours Mpix/s");
         for (const Case& c : kCases) {
-            auto o = m_fastestMs.find(caseName("ours", c));
+            auto o = m_fastestMs.find(caseName(Side::Ours, c));
             if (o == m_fastestMs.end())
                 continue;
-            auto m = m_fastestMs.find(caseName("llvmpipe", c));
+            auto m = m_fastestMs.find(caseName(Side::Llvmpipe, c));
             double mesaMs = m == m_fastestMs.end() ? 0.0 : m->second;
             double seconds = o->second * 1e-3;
-            std::printf("%-24s %6d %6d %10.3f %10.3f %8.2f %12.2f %12.1f\n", fillName(c.fill), c.pixels, c.count,
+            std::printf("%-34s %6d %6d %10.3f %10.3f %8.2f %12.2f %12.1f\n", rowName(c).c_str(), c.pixels, c.count,
                         o->second, mesaMs, mesaMs > 0.0 ? mesaMs / o->second : 0.0, c.count / seconds * 1e-6,
                         double(c.count) * c.pixels / seconds * 1e-6);
         }
         std::printf("ratio: llvmpipe's time over ours (4 or more: ours in a quarter of the time)\n");
+        std::printf("tex-gouraud: ours, max(0, bilinear texel - palette shade) per channel;\n"
+                    "tex*gouraud: llvmpipe, bilinear texel times the interpolated colour (GL_MODULATE)\n");
     }
 
 private:
@@ -415,10 +460,10 @@ private:
 int main(int argc, char** argv)
 {
     for (const Case& c : kCases) {
-        benchmark::RegisterBenchmark(caseName("ours", c).c_str(), [c](benchmark::State& s) { runOurs(s, c); })
+        benchmark::RegisterBenchmark(caseName(Side::Ours, c).c_str(), [c](benchmark::State& s) { runOurs(s, c); })
             ->Unit(benchmark::kMillisecond);
 #ifdef PLAYER_BENCH_OSMESA
-        benchmark::RegisterBenchmark(caseName("llvmpipe", c).c_str(), [c](benchmark::State& s) { runMesa(s, c); })
+        benchmark::RegisterBenchmark(caseName(Side::Llvmpipe, c).c_str(), [c](benchmark::State& s) { runMesa(s, c); })
             ->Unit(benchmark::kMillisecond);
 #endif
     }

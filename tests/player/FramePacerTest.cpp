@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 TEST(FramePacer, NextFrameNoEarlierThan1000Over26MsAfterTheFrameBegan)
 {
     // 1000 / 26 ms = 38.461538... ms, timed as 38.46154 ms.
@@ -34,11 +36,16 @@ TEST(FramePacer, SleepsUntilOneMillisecondBeforeTheDeadline)
         EXPECT_EQ(FramePacer::sleepNanos(c.frameStart, c.now), c.sleep) << c.now;
 }
 
+// Only the earliest return is a pass condition: a busy machine may return
+// later, and how much later is printed, not tested.
 TEST(FramePacer, WaitReturnsOnlyAfterTheDeadline)
 {
     int64_t start = FramePacer::nowNanos();
     FramePacer::waitForNextFrame(start);
-    EXPECT_GE(FramePacer::nowNanos(), FramePacer::deadline(start));
+    const int64_t returned = FramePacer::nowNanos();
+    std::printf("[ measured ] waitForNextFrame returned %.3f ms after the frame began (no earlier than %.3f ms)\n",
+                (returned - start) * 1e-6, FramePacer::FRAME_NANOS * 1e-6);
+    EXPECT_GE(returned, FramePacer::deadline(start));
     // A frame begun long ago does not wait.
     int64_t before = FramePacer::nowNanos();
     FramePacer::waitForNextFrame(before - 10 * FramePacer::FRAME_NANOS);

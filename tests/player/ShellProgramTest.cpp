@@ -19,6 +19,15 @@ using namespace std::chrono_literals;
 
 #ifdef PLAYER640_PATH
 
+namespace {
+
+// A hang deadline for every wait on the program, far beyond what it takes on
+// an idle machine (each wait prints what it took): the sanitised player
+// starts and ends slowly on a machine busy with other work.
+constexpr std::chrono::milliseconds kDeadline = 20s;
+
+}  // namespace
+
 TEST(ShellProgram, WithoutADisplaySaysSoAndExitsWith1)
 {
     // No X server, no Wayland, no driver asked for: SDL would fall back to a
@@ -29,7 +38,10 @@ TEST(ShellProgram, WithoutADisplaySaysSoAndExitsWith1)
                              {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""},
                               {"XDG_RUNTIME_DIR", ""}, {"SDL_AUDIODRIVER", "dummy"}},
                              dir.path() + "/output.txt"));
-    ASSERT_TRUE(player.waitForExit(20s)) << "still running: it found a display after all";
+    const WaitTimer running;
+    const bool ended = player.waitForExit(kDeadline);
+    running.report("player640 without a display, from its start to its exit", kDeadline);
+    ASSERT_TRUE(ended) << "still running: it found a display after all";
     EXPECT_EQ(player.howItEnded(), "exit 1");
     EXPECT_NE(player.output().find(NO_DISPLAY_MESSAGE), std::string::npos) << player.output();
 }
@@ -43,11 +55,17 @@ TEST(ShellProgram, TheDummyDriverAskedForStillPlaysHeadless)
                               {"SDL_AUDIODRIVER", "dummy"}},
                              dir.path() + "/output.txt"));
     // Running with its window: it has taken over SIGINT and SIGTERM.
-    ASSERT_TRUE(player.waitUntilCatching({SIGINT, SIGTERM}, 20s)) << player.howItEnded() << "\n" << player.output();
+    const WaitTimer starting;
+    ASSERT_TRUE(player.waitUntilCatching({SIGINT, SIGTERM}, kDeadline))
+        << player.howItEnded() << "\n" << player.output();
+    starting.report("player640 on the dummy driver, from its start to catching SIGINT and SIGTERM", kDeadline);
     EXPECT_TRUE(player.running());
     EXPECT_EQ(player.output().find(NO_DISPLAY_MESSAGE), std::string::npos) << player.output();
     player.signal(SIGTERM);
-    ASSERT_TRUE(player.waitForExit(20s));
+    const WaitTimer closing;
+    const bool ended = player.waitForExit(kDeadline);
+    closing.report("player640 on the dummy driver, from SIGTERM to its exit", kDeadline);
+    ASSERT_TRUE(ended);
     EXPECT_EQ(player.howItEnded(), "exit 0");
 }
 
@@ -67,14 +85,20 @@ TEST(ShellProgram, SignalsEndTheProgramWhileTheScriptLoads)
         // A pipe opens for writing without waiting only once it has a reader:
         // from then on the player is inside the load, waiting for the text.
         int writer = -1;
-        for (int tries = 0; tries < 4000 && writer < 0 && player.running(); ++tries) {
+        const WaitTimer starting;
+        while (writer < 0 && player.running() && starting.seconds() < kDeadline.count() / 1000.0) {
             writer = open(script.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (writer < 0)
                 usleep(5000);
         }
+        starting.report("player640 from its start to opening its script", kDeadline);
         ASSERT_GE(writer, 0) << "the player never opened its script";
         ASSERT_TRUE(player.signal(number));
-        const bool ended = player.waitForExit(20s);
+        const WaitTimer closing;
+        const bool ended = player.waitForExit(kDeadline);
+        closing.report(std::string("player640 loading its script, from ") + (number == SIGINT ? "SIGINT" : "SIGTERM") +
+                           " to its exit",
+                       kDeadline);
         close(writer);
         ASSERT_TRUE(ended) << "the signal waited for the load";
         EXPECT_EQ(player.howItEnded(), "exit 0");

@@ -1,9 +1,15 @@
 // A program started by a test: its own environment, its output in a file,
 // signals, and a wait for its end with a deadline. A child still running
 // when the object goes is killed and reaped, so no test leaves one behind.
+//
+// The deadlines only catch a hang: each is many times what the wait takes on
+// an idle machine, so that a machine busy with other work, running the
+// sanitised builds, still passes. How long a wait took is a figure, printed
+// (and recorded in the test's XML properties), never a pass condition.
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -20,6 +26,28 @@
 #include <unistd.h>
 
 extern char** environ;
+
+// Measures one wait and prints it beside the deadline that would have caught
+// a hang, e.g. "player640 from SIGTERM to its exit: 0.310 s (hang deadline 20 s)".
+class WaitTimer {
+public:
+    WaitTimer() : m_start(std::chrono::steady_clock::now()) {}
+    double seconds() const
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    }
+    // Prints and returns the seconds since the timer began.
+    double report(const std::string& what, std::chrono::milliseconds deadline) const
+    {
+        const double s = seconds();
+        std::printf("[ measured ] %s: %.3f s (hang deadline %.0f s)\n", what.c_str(), s, deadline.count() / 1000.0);
+        std::fflush(stdout);
+        return s;
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_start;
+};
 
 class ChildProcess {
 public:

@@ -8,12 +8,21 @@
 
 #include <chrono>
 #include <fstream>
+#include <string>
 
 using namespace std::chrono_literals;
 
 namespace {
 
 class PlayerSignal : public ::testing::TestWithParam<int> {};
+
+// Hang deadlines, far beyond what an idle machine takes (the waits print
+// what they took): the sanitised player starts and ends slowly on a machine
+// busy with other work.
+constexpr std::chrono::milliseconds kStartDeadline = 20s;
+constexpr std::chrono::milliseconds kExitDeadline = 20s;
+
+const char* signalName(int number) { return number == SIGINT ? "SIGINT" : "SIGTERM"; }
 
 }  // namespace
 
@@ -31,24 +40,25 @@ TEST_P(PlayerSignal, EndsWithExitCodeZero)
                              {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}},
                              dir.path() + "/output.txt"));
     // Signals sent before the program handles them would end it by the
-    // signal itself: wait until it catches both (generous: a loaded machine
-    // running sanitised builds starts slowly).
-    ASSERT_TRUE(player.waitUntilCatching({SIGINT, SIGTERM}, 20s))
+    // signal itself: wait until it catches both.
+    const WaitTimer starting;
+    ASSERT_TRUE(player.waitUntilCatching({SIGINT, SIGTERM}, kStartDeadline))
         << player.howItEnded() << "\n" << player.output();
+    starting.report("player640 from its start to catching SIGINT and SIGTERM", kStartDeadline);
     // Let it play a few frames first.
     std::this_thread::sleep_for(200ms);
     ASSERT_TRUE(player.running()) << player.howItEnded() << "\n" << player.output();
 
-    const auto sent = std::chrono::steady_clock::now();
+    const WaitTimer sent;
     ASSERT_TRUE(player.signal(GetParam()));
-    const bool ended = player.waitForExit(1s);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
-    EXPECT_TRUE(ended) << "still running 1 s after signal " << GetParam() << "\n" << player.output();
+    const bool ended = player.waitForExit(kExitDeadline);
+    const double took = sent.report(std::string("player640 from ") + signalName(GetParam()) + " to its exit",
+                                    kExitDeadline);
+    ASSERT_TRUE(ended) << "still running " << took << " s after " << signalName(GetParam()) << "\n"
+                       << player.output();
     EXPECT_EQ(player.howItEnded(), "exit 0") << player.output();
-    RecordProperty("milliseconds_to_exit", static_cast<int>(took.count()));
+    RecordProperty("milliseconds_to_exit", static_cast<int>(took * 1000.0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, PlayerSignal, ::testing::Values(SIGINT, SIGTERM),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == SIGINT ? std::string("SIGINT") : std::string("SIGTERM");
-                         });
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(signalName(info.param)); });

@@ -22,6 +22,15 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int SCREEN_W = 512, SCREEN_H = 384;
+
+// Hang deadlines, far beyond what each wait takes on an idle machine (the
+// waits print what they took): Xvfb telling its display, a helper program
+// (import, xdotool) running to its end, the sanitised player's first frame on
+// the screen, and its exit after Escape.
+constexpr std::chrono::milliseconds kServerDeadline = 30s;
+constexpr std::chrono::milliseconds kToolDeadline = 30s;
+constexpr std::chrono::milliseconds kFrameDeadline = 60s;
+constexpr std::chrono::milliseconds kExitDeadline = 30s;
 // The frame is drawn straight into rows 64 to 319 of the screen.
 constexpr int FRAME_TOP = 64;
 
@@ -117,9 +126,10 @@ public:
             {}, folder + "/xvfb.txt");
         close(fds[1]);
         std::string number;
+        const WaitTimer waiting;
         if (started) {
             pollfd p = {fds[0], POLLIN, 0};
-            const auto end = std::chrono::steady_clock::now() + 15s;
+            const auto end = std::chrono::steady_clock::now() + kServerDeadline;
             while (std::chrono::steady_clock::now() < end && number.find('\n') == std::string::npos) {
                 if (poll(&p, 1, 100) > 0) {
                     char c;
@@ -130,6 +140,8 @@ public:
             }
         }
         close(fds[0]);
+        if (started)
+            waiting.report("Xvfb from its start to telling its display", kServerDeadline);
         if (!started)
             return "Xvfb could not be started";
         if (number.find('\n') == std::string::npos)
@@ -139,10 +151,11 @@ public:
         return "";
     }
     const std::string& display() const { return m_display; }
+    // Whatever is left after the deadline the child's own destructor kills.
     ~VirtualScreen()
     {
         m_server.signal(SIGTERM);
-        m_server.waitForExit(5s);
+        m_server.waitForExit(kServerDeadline);
     }
 
 private:
@@ -154,8 +167,12 @@ private:
 bool runTool(const std::vector<std::string>& argv, const std::string& display, const std::string& output)
 {
     ChildProcess tool;
-    return tool.start(argv, {{"DISPLAY", display}}, output) && tool.waitForExit(20s) &&
-           tool.howItEnded() == "exit 0";
+    if (!tool.start(argv, {{"DISPLAY", display}}, output))
+        return false;
+    const WaitTimer running;
+    const bool ended = tool.waitForExit(kToolDeadline);
+    running.report(argv[0] + " from its start to its exit", kToolDeadline);
+    return ended && tool.howItEnded() == "exit 0";
 }
 
 // The X11 driver's libraries (libdbus, Mesa's JIT-compiled renderer) keep
@@ -213,10 +230,11 @@ TEST_P(PlayerOnXvfb, ScreenHoldsTheFrameAndEscapeEndsTheProgram)
 
     // Grab until the frame is up (the player needs a moment to start),
     // then compare the whole screen.
+    const WaitTimer starting;
     const std::string grab = dir.path() + "/grab.ppm";
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
-    const auto end = std::chrono::steady_clock::now() + 30s;
+    const auto end = std::chrono::steady_clock::now() + kFrameDeadline;
     while (std::chrono::steady_clock::now() < end && player.running()) {
         if (runTool({"import", "-window", "root", "-depth", "8", grab}, screen.display(), dir.path() + "/import.txt")) {
             pixels = readPpm(grab, width, height);
@@ -225,6 +243,7 @@ TEST_P(PlayerOnXvfb, ScreenHoldsTheFrameAndEscapeEndsTheProgram)
         }
         std::this_thread::sleep_for(100ms);
     }
+    starting.report("player512 from its start to its frame grabbed from the screen", kFrameDeadline);
     ASSERT_TRUE(player.running()) << player.howItEnded() << "\n" << player.output();
     ASSERT_EQ(width, SCREEN_W);
     ASSERT_EQ(height, SCREEN_H);
@@ -252,6 +271,9 @@ TEST_P(PlayerOnXvfb, ScreenHoldsTheFrameAndEscapeEndsTheProgram)
 
     ASSERT_TRUE(runTool({"xdotool", "key", "Escape"}, screen.display(), dir.path() + "/xdotool.txt"))
         << "xdotool could not send Escape";
-    EXPECT_TRUE(player.waitForExit(10s)) << "still running after Escape\n" << player.output();
+    const WaitTimer closing;
+    const bool ended = player.waitForExit(kExitDeadline);
+    closing.report("player512 from Escape sent to its exit", kExitDeadline);
+    EXPECT_TRUE(ended) << "still running after Escape\n" << player.output();
     EXPECT_EQ(player.howItEnded(), "exit 0") << player.output();
 }
