@@ -4,6 +4,7 @@
 
 #include "core/Messages.h"
 #include "image2d/ImageLoad.h"
+#include "image2d/PixelBudget.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -190,6 +191,16 @@ void CAvi::open(const char* path)
     }
     if (static_cast<size_t>(count) * pixels > MAX_TOTAL_PIXELS)
         count = static_cast<int>(MAX_TOTAL_PIXELS / pixels);
+    // The frames are pictures of the show: as many as its picture budget
+    // still holds, decided before anything is decoded. Without room for one
+    // the video is skipped, and the show goes on without it.
+    size_t affordable = PixelBudget::available() / pixels;
+    if (affordable == 0) {
+        showWarning("CAvi error", cantOpen);
+        return;
+    }
+    if (static_cast<size_t>(count) > affordable)
+        count = static_cast<int>(affordable);
 
     // Decode from the start of the file again.
     Demuxer reading;
@@ -223,6 +234,8 @@ void CAvi::open(const char* path)
                 frames[0].create(width, height);
                 if (!frames[0].hasPixels())
                     return false;
+                // Fits: no more pictures are made than the frames counted above.
+                PixelBudget::take(pixels);
                 stored = 1;
             }
             shown.push_back(stored - 1);
@@ -249,6 +262,7 @@ void CAvi::open(const char* path)
                     uint32_t* pixel = image.getPixels();
                     for (size_t i = 0; i < pixels; ++i)
                         pixel[i] &= 0x00FFFFFF;
+                    PixelBudget::take(pixels);
                     shown.push_back(stored++);
                     ++filled;
                     ++pictures;

@@ -34,6 +34,23 @@ void CImage32::releaseBuffer()
     m_height = 0;
 }
 
+void CImage32::moveBufferFrom(CImage32& source)
+{
+    if (&source == this)
+        return;
+    releaseBuffer();
+    if (!source.m_pBuffer)
+        return;
+    m_width = source.m_width;
+    m_height = source.m_height;
+    m_pPixels = source.m_pPixels;
+    m_pBuffer = source.m_pBuffer;
+    source.m_pBuffer = nullptr;
+    source.m_pPixels = nullptr;
+    source.m_width = 0;
+    source.m_height = 0;
+}
+
 // --- CImage32Buffered ---
 
 CImage32Buffered::CImage32Buffered(int width, int height)
@@ -54,8 +71,18 @@ void CImage32Buffered::create(int width, int height)
     // A new size means a new picture: the earlier one is released rather than
     // leaked, and a refused size leaves the image without pixels.
     releaseBuffer();
-    if (width <= 0 || height <= 0 || !allocate(width, height))
+    if (width <= 0 || height <= 0) {
         error("dimensions must be greater than zero");
+        return;
+    }
+    // A size no picture may have, or memory that ran out: the size itself was fine.
+    if (!allocate(width, height))
+        error("create: can t allocate mem");
+}
+
+void CImage32Buffered::takeFrom(CImage32& source)
+{
+    moveBufferFrom(source);
 }
 
 // --- CImage32External ---
@@ -88,13 +115,6 @@ void CImage32External::setPixelData(int width, int height, uint32_t* pixels)
 CImage32FromData::CImage32FromData(const char* fileName)
 {
     load(fileName);
-}
-
-CImage32FromData::CImage32FromData(const char* fileName, size_t& pixelsLeft)
-    : m_pPixelsLeft(&pixelsLeft)
-{
-    load(fileName);
-    m_pPixelsLeft = nullptr;
 }
 
 CImage32FromData::~CImage32FromData()

@@ -83,6 +83,10 @@ protected:
     // in. Only called on an image that holds no buffer; false when refused.
     bool allocate(int width, int height);
     void releaseBuffer();
+    // Moves the buffer source owns, with its pixels, into this image, which
+    // releases its own first; source is left without pixels. A source that
+    // owns no buffer (wrapped memory) gives nothing.
+    void moveBufferFrom(CImage32& source);
 
     int m_width = 0;
     int m_height = 0;
@@ -100,6 +104,9 @@ public:
     void warning(const char* text) const override;
 
     void create(int width, int height);
+    // Becomes the picture source held, without copying it: a large picture
+    // is never held twice. Source is left without pixels.
+    void takeFrom(CImage32& source);
     void copyFrom(const CImage32* source);
     void init256x256(const CImage32* source);
 };
@@ -118,11 +125,10 @@ public:
 class CImage32FromData : public CImage32 {
 public:
     CImage32FromData() = default;
+    // Loads the file; its pixels come out of the picture budget in use, if
+    // any (PixelBudget.h): a picture larger than what is left is refused as
+    // a file the reader cannot load, before anything is decoded.
     explicit CImage32FromData(const char* fileName);
-    // Loads the file with its pixels taken from pixelsLeft, a budget that
-    // several pictures share: a picture larger than what is left is refused
-    // as a file the reader cannot load, before anything is decoded.
-    CImage32FromData(const char* fileName, size_t& pixelsLeft);
     ~CImage32FromData() override;
 
     void error(const char* text) const override;
@@ -146,5 +152,4 @@ private:
 
 private:
     char* m_name = nullptr;
-    size_t* m_pPixelsLeft = nullptr;  // the shared budget, during a load only
 };

@@ -4,6 +4,7 @@
 
 #include "core/Paths.h"
 #include "image2d/CImage32.h"
+#include "image2d/PixelBudget.h"
 
 #include <cctype>
 #include <cstring>
@@ -119,12 +120,11 @@ bool CImage32FromData::allocatePicture(uint32_t width, uint32_t height, uint64_t
     uint64_t pixels = static_cast<uint64_t>(width) * height;
     if (pixels == 0 || pixels > MAX_PIXELS || (pixels + MAX_PIXELS_PER_FILE_BYTE - 1) / MAX_PIXELS_PER_FILE_BYTE > dataBytes)
         return false;
-    if (m_pPixelsLeft && pixels > *m_pPixelsLeft)
+    if (pixels > PixelBudget::available())
         return false;
     if (!allocate(static_cast<int>(width), static_cast<int>(height)))
         return false;
-    if (m_pPixelsLeft)
-        *m_pPixelsLeft -= static_cast<size_t>(pixels);
+    PixelBudget::take(static_cast<size_t>(pixels));
     return true;
 }
 

@@ -4,10 +4,12 @@
 
 #include "core/Messages.h"
 #include "image2d/CImage32.h"
+#include "image2d/PixelBudget.h"
 #include "scene3d/S3DTextureAvi.h"
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -134,9 +136,16 @@ void S3DTexture32::loadImage(const StringC& name)
     if (!loadPicture(name, picture))
         return;
     release();
+    // The texture keeps the file's own pixels: a large picture is held once.
     m_pOwnedImage = new CImage32Buffered;
-    m_pOwnedImage->copyFrom(&picture);
+    m_pOwnedImage->takeFrom(picture);
     setImage(m_pOwnedImage);
+    if (m_pImage != m_pOwnedImage) {
+        // No texture can use it: its pixels go back to the show's pictures.
+        PixelBudget::giveBack(m_pOwnedImage->pixelCount());
+        delete m_pOwnedImage;
+        m_pOwnedImage = nullptr;
+    }
 }
 
 void S3DTexture32::loadImage(const StringC& name, float u, float v, float w, float h)
@@ -170,10 +179,18 @@ void S3DTexture32::loadImage(const StringC& name, float u, float v, float w, flo
         return;
     }
 
-    CImage32Buffered region(static_cast<int>(right - left), static_cast<int>(bottom - top));
-    if (!region.hasPixels())
-        return;
-    region.copyRect(&picture, static_cast<int>(left), static_cast<int>(top));
+    // The region is moved to the start of the picture's own pixels rather
+    // than copied out, so the file's picture stays the one full-size copy.
+    // Row r goes to word r * regionWidth, which lies before the next rows to
+    // be moved (the region is no wider than the picture).
+    const int64_t regionWidth = right - left;
+    const int64_t regionHeight = bottom - top;
+    uint32_t* pixels = picture.getPixels();
+    for (int64_t r = 0; r < regionHeight; ++r)
+        std::memmove(pixels + r * regionWidth, pixels + (top + r) * picture.getWidth() + left,
+                     static_cast<size_t>(regionWidth) * sizeof(uint32_t));
+    CImage32External region;
+    region.setPixelData(static_cast<int>(regionWidth), static_cast<int>(regionHeight), pixels);
 
     release();
     m_pOwnedImage = new CImage32Buffered;
@@ -183,4 +200,6 @@ void S3DTexture32::loadImage(const StringC& name, float u, float v, float w, flo
     // Masks and shifts are left alone: their defaults fit 256x256.
     m_pImage = m_pOwnedImage;
     m_pTiled = m_pOwnedTiled;
+    // Only the resampled copies stay.
+    PixelBudget::giveBack(picture.pixelCount());
 }

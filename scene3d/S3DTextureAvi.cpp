@@ -4,8 +4,11 @@
 #include "core/Messages.h"
 #include "image2d/CAvi.h"
 #include "image2d/CImage32.h"
+#include "image2d/PixelBudget.h"
 
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -52,15 +55,36 @@ void S3DTextureAvi::load(const char* path, bool tiled)
     m_pFrame = new CImage32Buffered[count];
     if (tiled)
         m_pTiledFrame = new CImage32Buffered[count];
+    // The video's pictures are taken over, not copied, so a frame is held
+    // once. A picture the video shows at several positions (a dropped frame)
+    // goes to the first of them; the others get copies.
+    std::unordered_map<const CImage32*, int> taken;
     for (int i = 0; i < count; ++i) {
-        const CImage32Buffered* frame = video.getFrame(i);
-        if (!tiled) {
-            m_pFrame[i].copyFrom(frame);
+        CImage32Buffered* frame = video.getFrame(i);
+        if (tiled) {
+            m_pFrame[i].init256x256(frame);
+            m_pTiledFrame[i].create(256, 256);
+            m_pTiledFrame[i].init256x256Tiled(frame);
             continue;
         }
-        m_pFrame[i].init256x256(frame);
-        m_pTiledFrame[i].create(256, 256);
-        m_pTiledFrame[i].init256x256Tiled(frame);
+        auto first = taken.find(frame);
+        if (first == taken.end()) {
+            taken.emplace(frame, i);
+            m_pFrame[i].takeFrom(*frame);
+        } else if (PixelBudget::take(m_pFrame[first->second].pixelCount())) {
+            m_pFrame[i].copyFrom(&m_pFrame[first->second]);
+        } else {
+            count = i;
+            break;
+        }
+    }
+    if (tiled) {
+        // Only the resampled copies stay: the video's own pictures go back
+        // to the show's pictures with it.
+        std::unordered_set<const CImage32*> pictures;
+        for (int i = 0; i < video.getNbFrame(); ++i)
+            if (pictures.insert(video.getFrame(i)).second)
+                PixelBudget::giveBack(video.getFrame(i)->pixelCount());
     }
     m_nbFrame = count;
 }

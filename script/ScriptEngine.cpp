@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/SoundManager.h"
 #include "image2d/CImage32.h"
+#include "image2d/PixelBudget.h"
 #include "script/ScriptScanner.h"
 
 #include <cstdio>
@@ -56,6 +57,12 @@ void ScriptEngine::load(const char* path)
     // The sections stand in the file in this order; each search goes forward
     // from where the previous section stopped.
     ScriptScanner scanner(file);
+    // A short script can name one large picture many times over: as IMAGE
+    // lines, textures of its 3D scenes' materials, images of its 2D scenes
+    // or video frames, each decoded into a copy of its own. Together they
+    // draw on one budget.
+    PixelBudget pictures(MAX_PICTURE_PIXELS);
+    PixelBudget::Use usePictures(pictures);
     readMusic(scanner);
     loadAnimationControllers();
     readLayerDimensions(scanner);

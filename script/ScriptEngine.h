@@ -88,8 +88,9 @@ public:
     // The pixels all screen layers together may hold (256 MB): the largest
     // picture there is, or 512 layers of the output's size.
     static constexpr size_t MAX_SCREEN_LAYER_PIXELS = size_t(1) << 26;
-    // The pixels all IMAGE pictures together may hold (256 MB), the same again.
-    static constexpr size_t MAX_IMAGE_PIXELS = size_t(1) << 26;
+    // The pixels all pictures the show loads may hold together (256 MB), the
+    // same again: IMAGE pictures, textures, 2D scene images and video frames.
+    static constexpr size_t MAX_PICTURE_PIXELS = size_t(1) << 26;
 
     int getMusicOffset() const { return m_musicOffset; }
     SoundManager* getSoundManager() const { return m_pSoundManager.get(); }

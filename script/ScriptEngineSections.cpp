@@ -166,12 +166,9 @@ void ScriptEngine::readImages(ScriptScanner& scanner)
     std::vector<std::string> lines;
     if (!readSectionLines(scanner, "IMAGE", "file:", MAX_NB_IMAGE, lines))
         return;
-    // A short script can name one large picture on every line; each line
-    // decodes its own copy, so together they draw on one budget.
-    size_t pixelsLeft = MAX_IMAGE_PIXELS;
-    createRessources(m_images, lines, [&](ScriptRessourceImage& image) { image.setPixelBudget(&pixelsLeft); });
-    for (int i = 0; i < m_images.size(); ++i)
-        m_images[i].setPixelBudget(nullptr);
+    // Each line decodes its own copy of its picture, from the budget of the
+    // show's pictures (see load).
+    createRessources(m_images, lines);
 }
 
 void ScriptEngine::readRessources2D(ScriptScanner& scanner)

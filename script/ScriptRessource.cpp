@@ -42,10 +42,7 @@ void ScriptRessourceImage::load()
     // A path that is found nowhere is still handed to the loader, whose own
     // message names it.
     resolvePath();
-    if (m_pPixelsLeft)
-        m_pImage = std::make_unique<CImage32FromData>(m_path.getName(), *m_pPixelsLeft);
-    else
-        m_pImage = std::make_unique<CImage32FromData>(m_path.getName());
+    m_pImage = std::make_unique<CImage32FromData>(m_path.getName());
 }
 
 ScriptRessource2D::ScriptRessource2D() = default;

@@ -46,14 +46,9 @@ public:
     ~ScriptRessourceImage() override;
     void load() override;
     CImage32FromData* getImage() const { return m_pImage.get(); }
-    // The pixels every picture of the script shares; load takes its
-    // picture's pixels from it. Without one a picture is limited only by
-    // the largest picture there is.
-    void setPixelBudget(size_t* pixelsLeft) { m_pPixelsLeft = pixelsLeft; }
 
 private:
     std::unique_ptr<CImage32FromData> m_pImage;
-    size_t* m_pPixelsLeft = nullptr;
 };
 
 class ScriptRessource2D : public ScriptRessource {

@@ -103,6 +103,29 @@ TEST(CImage32Buffered, CreateOnAnImageWithPixelsReplacesThem)
     EXPECT_EQ(sink.count(), 1u);
 }
 
+TEST(CImage32Buffered, ASizeThatCannotBeAllocatedSaysMemoryRanOut)
+{
+    // Positive sides whose picture cannot be had: the report is about memory,
+    // not about the size being zero.
+    struct Case { int width, height; };
+    for (Case c : {Case{65536, 65536}, Case{8192, 8193}, Case{1, 0x7FFFFFFF}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        for (bool constructed : {false, true}) {
+            RecordingSink sink;
+            CImage32Buffered made(constructed ? c.width : 1, constructed ? c.height : 1);
+            if (!constructed)
+                made.create(c.width, c.height);
+            ASSERT_EQ(sink.count(), 1u);
+            EXPECT_EQ(sink.messages()[0].kind, MessageKind::Error);
+            EXPECT_EQ(sink.messages()[0].caption, "CImage32Buffered");
+            EXPECT_EQ(sink.messages()[0].text, "create: can t allocate mem");
+            EXPECT_TRUE(isQuitPosted());
+            EXPECT_FALSE(made.hasPixels());
+            EXPECT_EQ(made.getWidth(), 0);
+        }
+    }
+}
+
 TEST(CImage32Buffered, ArraysConstructAndDestroyEveryElement)
 {
     CImage32Buffered* images = new CImage32Buffered[3];

@@ -6,6 +6,7 @@
 #include "scene3d/S3DTexture32.h"
 #include "scene3d/S3DTextureAvi.h"
 #include "scene3d/S3DTextureSlot.h"
+#include "support/AllocationWatch.h"
 #include "support/AviWriter.h"
 #include "support/ImageWriters.h"
 #include "support/TempFolder.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -363,5 +365,77 @@ TEST_F(TextureTest, APictureWithoutPixelsLeavesTheTextureAsItWas)
     texture.load(StringC("photo.jpg"));
     texture.load(StringC("photo.jpg"), 0.0f, 0.0f, 1.0f, 1.0f);
     EXPECT_EQ(texture.getImage(), before);
+    EXPECT_EQ(sink.count(), 0u);
+}
+
+TEST_F(TextureTest, APictureIsHeldOnceWhileItBecomesATexture)
+{
+    // The texture keeps the picture its file decoded to: the load asks for
+    // one picture's buffer (width x (height + 4) words), not a second one for
+    // a copy. A crop of the whole picture adds only its two 256 x 256 images.
+    if (!AllocationWatch::available())
+        GTEST_SKIP() << "allocations are only seen under AddressSanitizer";
+    const int side = 1024;
+    testdata::Bytes tga = testdata::makeTga24(side, side, std::vector<uint32_t>(size_t(side) * side, GREEN), true);
+    ASSERT_TRUE(testdata::writeFile("big.tga", tga));
+    const size_t pictureBytes = size_t(side) * (side + 4) * 4;
+    const size_t resampledBytes = size_t(256) * (256 + 4) * 4;
+    struct Case {
+        const char* name;
+        bool crop;
+        size_t kept;  // what the texture holds afterwards
+    };
+    for (const Case& c : {Case{"whole", false, pictureBytes}, Case{"crop", true, 2 * resampledBytes}}) {
+        SCOPED_TRACE(c.name);
+        S3DTexture32 texture;
+        size_t total = 0;
+        {
+            AllocationWatch watch;
+            if (c.crop)
+                texture.load(StringC("big.tga"), 0.0f, 0.0f, 1.0f, 1.0f);
+            else
+                texture.load(StringC("big.tga"));
+            total = watch.total();
+        }
+        ASSERT_NE(texture.getImage(), nullptr);
+        EXPECT_EQ(pixel(texture.getImage(), 200, 100), GREEN);
+        std::printf("%s: %zu bytes asked for, picture %zu\n", c.name, total, pictureBytes);
+        EXPECT_GE(total, pictureBytes);
+        // Half a picture leaves room for the reader's small buffers and names.
+        EXPECT_LT(total, pictureBytes + (c.crop ? 2 * resampledBytes : 0) + pictureBytes / 2);
+    }
+    EXPECT_EQ(sink.count(), 0u);
+}
+
+TEST_F(TextureTest, CropTakesItsRegionRowByRow)
+{
+    // Every pixel of a 40 x 24 picture differs; the crop (0.25, 0.5, 0.5,
+    // 0.25) is columns 10..29 of rows 12..17. The texture is that region,
+    // copied out here by hand, resampled to 256 x 256 as the image classes do.
+    const int width = 40, height = 24;
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[size_t(y) * width + x] = (static_cast<uint32_t>(x * 6) << 16) | (static_cast<uint32_t>(y * 10) << 8) |
+                                            static_cast<uint32_t>((x + y) & 0xFF);
+    writeBmp("grid.bmp", width, height, pixels);
+    CImage32Buffered region(20, 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 20; ++x)
+            region.getPixels()[y * 20 + x] = pixels[size_t(12 + y) * width + 10 + x];
+    CImage32Buffered expected;
+    expected.init256x256(&region);
+    CImage32Buffered expectedTiled(256, 256);
+    expectedTiled.init256x256Tiled(&region);
+
+    S3DTexture32 texture;
+    texture.load(StringC("grid.bmp"), 0.25f, 0.5f, 0.5f, 0.25f);
+    ASSERT_NE(texture.getImage(), nullptr);
+    ASSERT_NE(texture.getTiled(), nullptr);
+    ASSERT_EQ(texture.getImage()->getWidth(), 256);
+    for (int i = 0; i < 256 * 256; ++i) {
+        ASSERT_EQ(texture.getImage()->getPixels()[i], expected.getPixels()[i]) << "pixel " << i;
+        ASSERT_EQ(texture.getTiled()->getPixels()[i], expectedTiled.getPixels()[i]) << "tiled word " << i;
+    }
     EXPECT_EQ(sink.count(), 0u);
 }
