@@ -2,14 +2,21 @@
 // smooth-shaded tori of a few thousand faces each, in front of each other,
 // at 512x256 with the depth buffer, written by the scene builder the tests
 // use. Reports the fastest and the median frame of the repetitions.
+//
+// Also the scene-wide depth sort on keys laid out against its middle pivot:
+// alone, next to an unbounded copy of the same quicksort, and as the frame
+// of a show whose one tri-object has 65535 faces in that order.
 #include "core/Messages.h"
 #include "support/ImageWriters.h"
 #include "support/K3xBuilder.h"
 #include "support/LoadedScript.h"
 #include "support/ScriptText.h"
+#include "core/Random.h"
+#include "scene3d/S3DScene.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -110,7 +117,175 @@ void renderFrame(benchmark::State& state)
     state.counters["faces"] = 2 * 2 * 48 * 24;
 }
 
+// Keys 0 .. n-1 by position, laid out so that the middle pivot of every
+// range is its smallest key: the sort then peels one entry per pass. Found
+// by running the pivot rule on undecided entries, each pivot taking the next
+// smallest key as it is chosen; the undecided rest compare as larger.
+std::vector<int> middlePivotKiller(int n)
+{
+    std::vector<int> key(size_t(n), 0);
+    std::vector<int> at(size_t(n));
+    for (int p = 0; p < n; ++p)
+        at[size_t(p)] = p;
+    int next = 0;
+    for (int hi = n - 1; hi > 0; --hi) {
+        // The pivot at hi / 2 trades places with the entry at hi and the
+        // range shrinks to [0, hi - 1].
+        key[size_t(at[size_t(hi / 2)])] = next++;
+        std::swap(at[size_t(hi / 2)], at[size_t(hi)]);
+    }
+    if (n > 0)
+        key[size_t(at[0])] = next;
+    return key;
+}
+
+// The depth sort without a bound on its depth, kept as the measure of what
+// the adversarial order costs a plain quicksort.
+template <class Item, class Key>
+void plainSortDescending(Item* items, int lo, int hi, Key key, int* stack)
+{
+    int top = 0;
+    for (;;) {
+        while (lo < hi) {
+            const float pivot = key(items[(lo + hi) / 2]);
+            int i = lo;
+            int j = hi;
+            while (i <= j) {
+                while (i < hi && key(items[i]) > pivot)
+                    ++i;
+                while (j > lo && key(items[j]) < pivot)
+                    --j;
+                if (j < i)
+                    break;
+                std::swap(items[i], items[j]);
+                ++i;
+                --j;
+            }
+            if (i < hi) {
+                stack[top++] = i;
+                stack[top++] = hi;
+            }
+            hi = j;
+        }
+        if (top == 0)
+            return;
+        hi = stack[--top];
+        lo = stack[--top];
+    }
+}
+
+std::vector<float> adversarialKeys(int n)
+{
+    std::vector<float> keys;
+    for (int k : middlePivotKiller(n))
+        keys.push_back(float(k));
+    return keys;
+}
+
+std::vector<float> randomKeys(int n)
+{
+    Random::seed(77);
+    std::vector<float> keys;
+    for (int k = 0; k < n; ++k)
+        keys.push_back(float(Random::next() * 32768 + Random::next()));
+    return keys;
+}
+
+// Sorts pointers to the keys from their original order every iteration.
+template <bool Bounded>
+void sortKeys(benchmark::State& state, const std::vector<float>& keys)
+{
+    const int n = int(keys.size());
+    std::vector<const float*> items(keys.size());
+    std::vector<int> stack(2 * keys.size() + 2);
+    auto key = [](const float* k) { return *k; };
+    for (auto _ : state) {
+        for (int k = 0; k < n; ++k)
+            items[size_t(k)] = &keys[size_t(k)];
+        if (Bounded)
+            S3DScene::sortDescending(items.data(), 0, n - 1, key, stack.data());
+        else
+            plainSortDescending(items.data(), 0, n - 1, key, stack.data());
+        benchmark::DoNotOptimize(items.data());
+    }
+    for (int k = 1; k < n; ++k) {
+        if (*items[size_t(k - 1)] < *items[size_t(k)]) {
+            state.SkipWithError("not in descending order");
+            return;
+        }
+    }
+    state.counters["keys"] = n;
+}
+
+void sortAdversarialPlain(benchmark::State& state) { sortKeys<false>(state, adversarialKeys(int(state.range(0)))); }
+void sortAdversarial(benchmark::State& state) { sortKeys<true>(state, adversarialKeys(int(state.range(0)))); }
+void sortRandomPlain(benchmark::State& state) { sortKeys<false>(state, randomKeys(int(state.range(0)))); }
+void sortRandom(benchmark::State& state) { sortKeys<true>(state, randomKeys(int(state.range(0)))); }
+
+// One tri-object of 65535 transparent faces sorted with the scene, each a
+// small triangle facing the camera, whose depth keys (the mean depth of its
+// corners) follow the adversarial order. A face of key v = 256 h + l has a
+// far corner 0.256 h behind, a second corner 0.001 l behind and a third in
+// the plane z = -100, so its key is 100 + 0.001 v / 3.
+K3xScene adversarialScene()
+{
+    const int n = 65535;
+    K3xTriObject o;
+    o.node = k3xNode("sorted");
+    o.sortTransparent = 1;
+    o.vertices.clear();
+    o.faces.clear();
+    for (int h = 0; h < 256; ++h)
+        o.vertices.push_back({-2.0f, -1.0f, -(100.0f + 0.256f * float(h))});
+    for (int l = 0; l < 256; ++l)
+        o.vertices.push_back({2.0f, -1.0f, -(100.0f + 0.001f * float(l))});
+    o.vertices.push_back({0.0f, 2.0f, -100.0f});
+    for (int v : middlePivotKiller(n))
+        o.faces.push_back({uint16_t(v >> 8), uint16_t(256 + (v & 255)), uint16_t(512)});
+    K3xScene s;
+    s.frames = 10;
+    s.zBuffer = 1;
+    s.cameras = {K3xCamera{}};
+    K3xMaterial material;
+    material.subMaterials[0].polygons->blend = 1;
+    s.materials = {material};
+    s.triObjects = {o};
+    return s;
+}
+
+void adversarialFrame(benchmark::State& state)
+{
+    std::vector<uint8_t> bytes = k3xFile(adversarialScene());
+    std::string file(bytes.begin(), bytes.end());
+    std::string script = scriptText({
+        {"LAYER_DIMENSION", "desc: full 512 256\n"},
+        {"3D", "file: s scene.k3x\n"},
+        {"SCREEN_LAYER", "desc: out full\n"},
+        {"3D_DESC", "desc: d3 s full NULL 0 0\n"},
+        {"LAYER_MANAGER", "desc: out 1 0 100000 w d3\n"},
+    });
+    LoadedScript show(script, std::vector<std::pair<std::string, std::string>>{{"scene.k3x", file}});
+    for (auto _ : state) {
+        show.clock = 0;
+        show.engine.render(&show.output);
+        benchmark::ClobberMemory();
+    }
+    int drawn = 0;
+    for (size_t k = 0; k < show.output.pixelCount(); ++k)
+        drawn += show.output.getPixels()[k] != show.output.getPixels()[0] ? 1 : 0;
+    if (drawn == 0)
+        state.SkipWithError("the scene drew nothing");
+    state.counters["pixels drawn"] = drawn;
+    state.counters["faces"] = 65535;
+}
+
 }  // namespace
+
+BENCHMARK(sortAdversarialPlain)->Arg(4096)->Arg(65535)->Unit(benchmark::kMillisecond);
+BENCHMARK(sortAdversarial)->Arg(4096)->Arg(65535)->Unit(benchmark::kMillisecond);
+BENCHMARK(sortRandomPlain)->Arg(65535)->Unit(benchmark::kMillisecond);
+BENCHMARK(sortRandom)->Arg(65535)->Unit(benchmark::kMillisecond);
+BENCHMARK(adversarialFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK(renderFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ComputeStatistics("min", [](const std::vector<double>& v) {
     double m = v.empty() ? 0.0 : v[0];
