@@ -214,11 +214,9 @@ void KECXControllerK3XParamShape::bind(const KECXParamRecord* record, S3DScene* 
 
 void KECXControllerK3XParamShape::setMainAnim()
 {
-    // A shape projects through the current camera; a scene without cameras
-    // gives it none to work with, so it is left as it was.
+    // The current camera, or none when the scene has no cameras: every kind
+    // still runs its tracks (the sprite kind projects only with a camera).
     S3DCamera* camera = m_pScene->getCamera(m_pScene->getCurrentCamera());
-    if (!camera)
-        return;
     shape()->update(animTime(), camera);
 }
 

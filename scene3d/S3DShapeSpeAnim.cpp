@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <string>
 
 namespace {
 
@@ -103,7 +104,14 @@ void S3DShapeSpeAnim::prepare(S3DCamera* camera)
 void S3DShapeSpeAnim::makeWorking()
 {
     // A count from the file that is not positive, or beyond what any show
-    // uses, sets nothing up (it would otherwise size the arrays without limit).
+    // uses, sets nothing up (it would otherwise size the arrays without
+    // limit). Linking may ask twice: the refusal is said once.
+    if (m_nbParticleParam > MAX_PARTICLES && !m_bCountRefused) {
+        m_bCountRefused = true;
+        warning(("too many particles: " + std::to_string(m_nbParticleParam) + ", at most " +
+                 std::to_string(MAX_PARTICLES) + ": none set up")
+                    .c_str());
+    }
     if (m_nbParticleParam <= 0 || m_nbParticleParam > MAX_PARTICLES || m_nbPoint <= 0 || m_pParticle)
         return;
 
@@ -159,8 +167,12 @@ void S3DShapeSpeAnim::setup(S3DDrawRoutines& drawManager)
     // Without a sub-material nothing could be drawn: no lists.
     if (!getFirstSubMaterial())
         return;
-    if (m_bLines)
+    if (m_bLines) {
         buildLineList(drawManager);
+        // No segment shows before a frame has placed the particles.
+        for (int i = 0; i < m_lineList.count; ++i)
+            m_lineList.pRecords[i].bVisible = 0;
+    }
     if (m_bSprites)
         buildSpriteList(drawManager, &m_pParticle[0].m_factor, int(sizeof(S3DShapeParticle)));
 }
@@ -213,6 +225,8 @@ void S3DShapeSpeAnim::formGroups()
         if (m_spacingSpread != 0.0f)
             p.m_start = float(double(p.m_start) + spreadValue(m_spacingSpread, drawTwo()));
         p.m_period = leader.m_period;
+        // Modes 1 to 3 thin the leader's weight along the group; any other
+        // mode leaves the particle the weight it drew.
         long long divisor = 0;
         switch (m_groupWeightMode) {
         case 1: divisor = o + 1; break;
@@ -220,7 +234,8 @@ void S3DShapeSpeAnim::formGroups()
         case 3: divisor = o <= size / 2 ? o + 1 : size - o + 1; break;
         default: break;
         }
-        p.m_weight = divisor > 0 ? leader.m_weight / float(divisor) : leader.m_weight;
+        if (divisor > 0)
+            p.m_weight = leader.m_weight / float(divisor);
     }
 }
 

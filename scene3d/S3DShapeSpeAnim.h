@@ -13,8 +13,8 @@ class S3DShapeSpeAnim : public S3DShape {
 public:
     // Particle times count this many per scene frame.
     static constexpr float TIME_SCALE = 30.0f;
-    // More particles than this set nothing up: the count comes from a file
-    // and would otherwise size the arrays without limit.
+    // More particles than this set nothing up, with a warning: the count
+    // comes from a file and would otherwise size the arrays without limit.
     static constexpr int MAX_PARTICLES = 65536;
 
     S3DShapeSpeAnim() : S3DShape(2) {}
@@ -88,6 +88,8 @@ private:
     S3DPath* m_pPath = nullptr;
     // Whether setup has laid the particles out (it runs once).
     bool m_bSetUp = false;
+    // Whether a count beyond MAX_PARTICLES has been reported.
+    bool m_bCountRefused = false;
     // Working points that are random particles (the rest are fixed ones).
     int m_nbRandom = 0;
 };

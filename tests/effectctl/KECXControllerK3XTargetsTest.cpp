@@ -193,23 +193,49 @@ TEST(KECXControllerK3X, ThePaletteIsRebuiltAfterEverySpecularWrite)
     }
 }
 
-TEST(KECXControllerK3X, AShapeIsNeverGivenANullCamera)
+TEST(KECXControllerK3X, AShapeFollowsItsKeyWithOrWithoutCameras)
 {
-    // With cameras the shape follows the key's time (its x is the time);
-    // without, it is left as it was, like the rest of a scene without
-    // cameras.
-    SceneControl with({{"SHAPE Shape01 MAINANIM", "10", 1}});
-    with.frame(4.0f);
-    EXPECT_NEAR(with.scene.findShape("Shape01")->m_element.m_node.getPosition().x, 14.0f, 1e-4f);
-
-    RecordingSink sink;
-    SceneControl without({{"SHAPE Shape01 MAINANIM", "10", 1}, {"SHAPE Stream MAINANIM", "10", 1}},
-                         smallScene(uint16_t(100), false));
-    EXPECT_TRUE(without.binder(0)->hasSetter());
-    without.frame(4.0f);
-    EXPECT_EQ(without.scene.findShape("Shape01")->m_element.m_node.getPosition().x, 0.0f);
-    // The scene's own word on loading; nothing from the controller.
-    EXPECT_EQ(sink.texts(), std::vector<std::string>{"no camera to render the scene !"});
+    // T = 4 + 10 = 14 frames: the shapes' x is the time, and the particles
+    // run at 14 x 30. A scene without cameras updates its shapes with none;
+    // the sprite kind then runs its node tracks only.
+    K3xScene withSprite = smallScene();
+    K3xScene camerasNone = smallScene(uint16_t(100), false);
+    for (K3xScene* file : {&withSprite, &camerasNone}) {
+        K3xShape sprite;
+        sprite.kind = 3;
+        sprite.node.name = "Sprite";
+        sprite.node.positionTrack = K3xPointTrack{{{-100, {-100, 0, 0}}, {100, {100, 0, 0}}}};
+        sprite.sprite = K3xSpriteParams{};
+        file->shapes.push_back(sprite);
+    }
+    const std::vector<Param> keys = {
+        {"SHAPE Shape01 MAINANIM", "10", 1}, {"SHAPE Stream MAINANIM", "10", 1}, {"SHAPE Sprite MAINANIM", "10", 1}};
+    struct Case {
+        const char* what;
+        const K3xScene& file;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"with cameras", withSprite, {}},
+        // The scene's own word on loading; nothing from the controller.
+        {"without cameras", camerasNone, {"no camera to render the scene !"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingSink sink;
+        SceneControl s(keys, c.file);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(s.binder(i)->hasSetter()) << i;
+        s.frame(4.0f);
+        EXPECT_NEAR(s.scene.findShape("Shape01")->m_element.m_node.getPosition().x, 14.0f, 1e-4f);
+        EXPECT_NEAR(s.scene.findShape("Sprite")->m_element.m_node.getPosition().x, 14.0f, 1e-4f);
+        auto* stream = dynamic_cast<S3DShapeSpeAnim*>(s.scene.findShape("Stream"));
+        ASSERT_NE(stream, nullptr);
+        ASSERT_EQ(stream->getNbParticle(), 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(stream->getParticle(i)->m_time, 420.0f) << i;
+        EXPECT_EQ(sink.texts(), c.messages);
+    }
 }
 
 TEST(KECXControllerK3X, SpeAnimSetsTheTimeOfEveryParticle)

@@ -2,6 +2,7 @@
 // fixed particles, times and phases, the path, the fade, the frame's placing
 // of sprites and segments, and what damaged parameters do.
 #include "core/ChunkFileReader.h"
+#include "core/Messages.h"
 #include "core/Random.h"
 #include "scene3d/S3DCamera.h"
 #include "scene3d/S3DMaterial.h"
@@ -204,6 +205,86 @@ TEST(S3DShapeSpeAnim, GroupsFollowTheirLeader)
             EXPECT_EQ(p.at(i).m_weight, 6.0f / c.divisors[size_t(o)]);
             EXPECT_EQ(p.at(i).m_group, i / c.size);
             EXPECT_EQ(p.at(i).m_period, 900.0f);
+        }
+    }
+}
+
+TEST(S3DShapeSpeAnim, GroupWeightModesDivideTheLeadersWeightOrKeepTheirOwn)
+{
+    // Weights drawn around 2 with spread 1 (one rand() x rand() draw each,
+    // the only draws of the layout); groups of 4. Modes 1 to 3 divide the
+    // leader's weight; any other mode leaves each particle the weight it drew.
+    struct Case {
+        int mode;
+        std::vector<int> divisors;  // per position in the group; 0 keeps its own
+    };
+    const Case cases[] = {
+        {1, {1, 2, 3, 4}},
+        {2, {1, 4, 3, 2}},
+        {3, {1, 2, 3, 2}},
+        {0, {0, 0, 0, 0}},
+        {4, {0, 0, 0, 0}},
+        {-1, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Random::seed(2024);
+        Particles p(line(3), [&](S3DShapeSpeAnim& s) {
+            s.m_nbParticleParam = 8;
+            s.m_intervalMean = 100.0f;
+            s.m_weightMean = 2.0f;
+            s.m_weightSpread = 1.0f;
+            s.m_bGroups = 1;
+            s.m_groupSize = 4;
+            s.m_groupWeightMode = c.mode;
+        });
+        ReferenceRand r{2024};
+        std::vector<double> drawn;
+        for (int i = 0; i < 8; ++i)
+            drawn.push_back(1.5 + referenceSpread(1.0, r.next() * r.next()));
+        // The draws differ, so a particle that took its leader's weight shows.
+        ASSERT_NE(float(drawn[1]), float(drawn[0]));
+        for (int i = 0; i < 8; ++i) {
+            const int o = i % 4;
+            const int d = c.divisors[size_t(o)];
+            const double expected = d == 0 ? drawn[size_t(i)] : drawn[size_t(i - o)] / d;
+            EXPECT_NEAR(p.at(i).m_weight, expected, 1e-6) << i;
+        }
+    }
+}
+
+TEST(S3DShapeSpeAnim, TooManyParticlesAreRefusedWithOneWarning)
+{
+    struct Case {
+        int count;
+        int working;
+        size_t warnings;
+    };
+    const Case cases[] = {
+        {65536, 65536, 0},
+        {65537, 0, 1},
+        {INT_MAX, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        RecordingSink sink;
+        Particles p(line(3), [&](S3DShapeSpeAnim& s) {
+            s.m_element.m_name = "Stream";
+            s.m_nbParticleParam = c.count;
+        });
+        // Linking may make the working arrays before setup; another try
+        // adds no word.
+        p.shape.makeWorking();
+        p.shape.setup(noDraw);
+        EXPECT_EQ(p.shape.getNbParticle(), c.working);
+        ASSERT_EQ(sink.count(), c.warnings);
+        if (c.warnings) {
+            const Message& m = sink.messages()[0];
+            EXPECT_EQ(m.kind, MessageKind::Warning);
+            EXPECT_EQ(m.caption, "S3DShape warning: Stream");
+            EXPECT_NE(m.text.find("65536"), std::string::npos) << m.text;
+            EXPECT_EQ(p.shape.getPath(), nullptr);
+            EXPECT_EQ(p.shape.getNbSprite(), 0);
         }
     }
 }
@@ -470,6 +551,37 @@ TEST(S3DShapeSpeAnim, SegmentsJoinParticlesInPhaseOrder)
     EXPECT_EQ(p.shape.getLine(0)->bVisible, 1);
     EXPECT_EQ(p.shape.getLine(1)->bVisible, 1);
     EXPECT_EQ(p.shape.getLine(2)->bVisible, 0);
+}
+
+TEST(S3DShapeSpeAnim, SegmentsStartHiddenUntilAFramePlacesThem)
+{
+    // Nothing runs before a frame has placed the particles: the segments are
+    // hidden while the sprites stand shown.
+    for (int groups : {0, 1}) {
+        SCOPED_TRACE(groups);
+        Particles p(line(3), [&](S3DShapeSpeAnim& s) {
+            s.m_nbParticleParam = 4;
+            s.m_intervalMean = 100.0f;
+            s.m_periodMean = 1000.0f;
+            s.m_bLines = 1;
+            s.m_bGroups = groups;
+            s.m_groupSize = 4;
+        });
+        ASSERT_EQ(p.shape.getNbLine(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(p.shape.getLine(i)->bVisible, 0) << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(p.shape.getSprite(i)->bVisible, 1) << i;
+        // Without a camera nothing is placed, and the segments stay hidden.
+        p.shape.update(20.0f, nullptr);
+        p.shape.prepare(nullptr);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(p.shape.getLine(i)->bVisible, 0) << i;
+        // Particle time 600: all four run, in one group when grouped.
+        p.frame(20.0f);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(p.shape.getLine(i)->bVisible, 1) << i;
+    }
 }
 
 TEST(S3DShapeSpeAnim, GroupSegmentsJoinOnlyWithinAGroupAndCycle)
