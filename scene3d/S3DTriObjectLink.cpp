@@ -171,7 +171,8 @@ void S3DTriObject::computeNormals()
     m_pFaceNormal = m_nbFace ? new Point3D[size_t(m_nbFace)] : nullptr;
     m_pFaceNormalCamera = m_nbFace ? new Point3D[size_t(m_nbFace)] : nullptr;
     for (int i = 0; i < m_nbFace; ++i) {
-        m_pFaceNormal[i] = hasVertices(m_pFace[i]) ? faceNormal(m_pVertexSource, m_pFace[i]) : Point3D(0.0f, 0.0f, 0.0f);
+        const S3DFace& face = m_pFace[i];
+        m_pFaceNormal[i] = hasVertices(face) ? faceNormal(m_pVertexSource, face) : Point3D(0.0f, 0.0f, 0.0f);
         m_pFaceNormalCamera[i] = Point3D(0.0f, 0.0f, 0.0f);
     }
 

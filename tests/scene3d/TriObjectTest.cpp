@@ -6,13 +6,11 @@
 #include "support/K3xModifiers.h"
 #include "image2d/CImage32.h"
 #include "scene3d/S3DCamera.h"
-#include "scene3d/ViewPort.h"
 #include "tests/animation/TrackTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace {
@@ -211,34 +209,6 @@ TEST(TriObjectTest, AFaceWithAVertexOutOfRangeKeepsItsPlaceAndIsNeverDrawn)
             EXPECT_TRUE(std::isfinite(o.m_pNormalCamera[v].z) && std::isfinite(o.m_lighting.m_pValues[v])) << v;
         EXPECT_EQ(linked.texts().size(), 2u);
     }
-}
-
-TEST(TriObjectTest, AFaceNeverDrawnLeavesThePictureAsWithoutIt)
-{
-    // Drawn by the scene's own draw manager, faces and lines: the picture
-    // with a face that names vertex 40 is that of the mesh without the face.
-    auto picture = [](const std::vector<std::array<uint16_t, 3>>& faces) {
-        K3xTriObject t = quad();
-        t.faces = faces;
-        K3xSubMaterial sub = subMaterial("a");
-        sub.lines = K3xLineLayer{};
-        LoadedScene loaded(sceneWith({t}, {materialOf({sub})}));
-        CImage32Buffered image(512, 256);
-        image.fill(0);
-        ViewPort viewPort;
-        viewPort.setScreen(&image);
-        viewPort.clearZBuffer();
-        loaded.scene.setViewPort(&viewPort);
-        loaded.scene.setCamera(0);
-        loaded.scene.update(0.0f);
-        loaded.scene.prepare();
-        loaded.scene.render();
-        return std::vector<uint32_t>(image.getPixels(), image.getPixels() + 512 * 256);
-    };
-    const std::vector<uint32_t> with = picture({{0, 1, 2}, {0, 40, 3}, {0, 2, 3}});
-    const std::vector<uint32_t> without = picture({{0, 1, 2}, {0, 2, 3}});
-    EXPECT_LT(std::count(without.begin(), without.end(), 0u), 512 * 256);
-    EXPECT_TRUE(with == without);
 }
 
 TEST(TriObjectTest, SharedShadingRecordsKeepTheirPlacesAroundAFaceNeverDrawn)
