@@ -24,7 +24,7 @@ namespace {
 // A hang deadline for every wait on the program, far beyond what it takes on
 // an idle machine (each wait prints what it took): the sanitised player
 // starts and ends slowly on a machine busy with other work.
-constexpr std::chrono::milliseconds kDeadline = 20s;
+constexpr std::chrono::milliseconds kDeadline = 60s;
 
 }  // namespace
 

@@ -19,8 +19,8 @@ class PlayerSignal : public ::testing::TestWithParam<int> {};
 // Hang deadlines, far beyond what an idle machine takes (the waits print
 // what they took): the sanitised player starts and ends slowly on a machine
 // busy with other work.
-constexpr std::chrono::milliseconds kStartDeadline = 20s;
-constexpr std::chrono::milliseconds kExitDeadline = 20s;
+constexpr std::chrono::milliseconds kStartDeadline = 60s;
+constexpr std::chrono::milliseconds kExitDeadline = 60s;
 
 const char* signalName(int number) { return number == SIGINT ? "SIGINT" : "SIGTERM"; }
 

@@ -27,10 +27,10 @@ constexpr int SCREEN_W = 512, SCREEN_H = 384;
 // waits print what they took): Xvfb telling its display, a helper program
 // (import, xdotool) running to its end, the sanitised player's first frame on
 // the screen, and its exit after Escape.
-constexpr std::chrono::milliseconds kServerDeadline = 30s;
-constexpr std::chrono::milliseconds kToolDeadline = 30s;
-constexpr std::chrono::milliseconds kFrameDeadline = 60s;
-constexpr std::chrono::milliseconds kExitDeadline = 30s;
+constexpr std::chrono::milliseconds kServerDeadline = 60s;
+constexpr std::chrono::milliseconds kToolDeadline = 60s;
+constexpr std::chrono::milliseconds kFrameDeadline = 120s;
+constexpr std::chrono::milliseconds kExitDeadline = 60s;
 // The frame is drawn straight into rows 64 to 319 of the screen.
 constexpr int FRAME_TOP = 64;
 
