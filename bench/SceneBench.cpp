@@ -123,8 +123,8 @@ void renderFrame(benchmark::State& state)
 // smallest key as it is chosen; the undecided rest compare as larger.
 std::vector<int> middlePivotKiller(int n)
 {
-    std::vector<int> key(size_t(n), 0);
-    std::vector<int> at(size_t(n));
+    std::vector<int> key(static_cast<size_t>(n), 0);
+    std::vector<int> at(static_cast<size_t>(n));
     for (int p = 0; p < n; ++p)
         at[size_t(p)] = p;
     int next = 0;
