@@ -123,8 +123,8 @@ void renderFrame(benchmark::State& state)
 // smallest key as it is chosen; the undecided rest compare as larger.
 std::vector<int> middlePivotKiller(int n)
 {
-    std::vector<int> key(size_t(n), 0);
-    std::vector<int> at(size_t(n));
+    std::vector<int> key(static_cast<size_t>(n), 0);
+    std::vector<int> at(static_cast<size_t>(n));
     for (int p = 0; p < n; ++p)
         at[size_t(p)] = p;
     int next = 0;
@@ -241,7 +241,7 @@ K3xScene adversarialScene()
         o.vertices.push_back({2.0f, -1.0f, -(100.0f + 0.001f * float(l))});
     o.vertices.push_back({0.0f, 2.0f, -100.0f});
     for (int v : middlePivotKiller(n))
-        o.faces.push_back({uint16_t(v >> 8), uint16_t(256 + (v & 255)), uint16_t(512)});
+        o.faces.push_back({uint16_t(v >> 8), uint16_t(512), uint16_t(256 + (v & 255))});
     K3xScene s;
     s.frames = 10;
     s.zBuffer = 1;

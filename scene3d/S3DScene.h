@@ -84,6 +84,7 @@ public:
     int getNbSortedFaces() const { return m_faceList.count; }
     S3DFaceDrawRecord* const* getSortedFaces() const { return m_faceList.ppRecords; }
     int getNbSortedLines() const { return m_edgeList.count; }
+    S3DLineDrawRecord* const* getSortedLines() const { return m_edgeList.ppRecords; }
     int getNbSortedSprites() const { return m_pointList.count; }
     S3DSpriteDrawRecord* const* getSortedSprites() const { return m_pointList.ppRecords; }
     int getNbSortedEntries() const { return m_nbMixed; }
@@ -91,8 +92,11 @@ public:
 
     // Orders items[lo..hi] by descending key with the player's own
     // quicksort: items of equal key end in the order its exchanges leave,
-    // which decides how blended pixels mix. `stack` holds at least
-    // 2 x (hi - lo + 1) ints.
+    // which decides how blended pixels mix. Its depth is bounded: a range
+    // still longer than a few items past twice log2 of the count is
+    // finished by heapsort, so keys laid out against the middle pivot cost
+    // n log n, not n^2 (distinct keys end in the same order either way).
+    // `stack` holds at least 2 x (hi - lo + 1) ints.
     template <class Item, class Key>
     static void sortDescending(Item* items, int lo, int hi, Key key, int* stack);
 
@@ -138,6 +142,11 @@ private:
     void buildSortList();
     void computeDepthKeys();
     void drawSortedList();
+
+    // Ranges this short finish with the quicksort whatever their depth.
+    static constexpr int SORT_SMALL_RANGE = 16;
+    template <class Item, class Key>
+    static void heapSortDescending(Item* items, int count, Key key);
 
     void deleteShapes();
     template <class Visit>
@@ -192,12 +201,29 @@ private:
 template <class Item, class Key>
 void S3DScene::sortDescending(Item* items, int lo, int hi, Key key, int* stack)
 {
+    if (lo >= hi)
+        return;
+    // Unlucky keys (a file can lay them out against the middle pivot) make
+    // the quicksort peel one entry per pass. Past a depth of twice log2 of
+    // the count a range of more than a few entries is finished by heapsort,
+    // whose worst case is n log n; before that, and for the small ranges,
+    // the partitions and so the order of equal keys are the quicksort's.
+    int limit = 0;
+    for (unsigned n = unsigned(hi - lo + 1); n > 1; n >>= 1)
+        limit += 2;
     // The ranges the recursive form would sort later wait on a stack of our
-    // own, so a long list of unlucky keys cannot exhaust the call stack; the
-    // partitions, and so the result, are those of the recursive form.
+    // own, so a long list of unlucky keys cannot exhaust the call stack.
+    // Each pending range holds two entries or more and none overlap, so at
+    // most (count / 2) triples of lo, hi and depth wait at once.
     int top = 0;
+    int depth = 0;
     for (;;) {
         while (lo < hi) {
+            if (depth >= limit && hi - lo >= SORT_SMALL_RANGE) {
+                heapSortDescending(items + lo, hi - lo + 1, key);
+                break;
+            }
+            ++depth;
             const float pivot = key(items[(lo + hi) / 2]);
             int i = lo;
             int j = hi;
@@ -217,12 +243,45 @@ void S3DScene::sortDescending(Item* items, int lo, int hi, Key key, int* stack)
             if (i < hi) {
                 stack[top++] = i;
                 stack[top++] = hi;
+                stack[top++] = depth;
             }
             hi = j;
         }
         if (top == 0)
             return;
+        depth = stack[--top];
         hi = stack[--top];
         lo = stack[--top];
+    }
+}
+
+template <class Item, class Key>
+void S3DScene::heapSortDescending(Item* items, int count, Key key)
+{
+    // A heap whose root holds the smallest key; each smallest in turn goes
+    // to the end of what is left.
+    auto siftDown = [&](int root, int end) {
+        const Item moving = items[root];
+        const float movingKey = key(moving);
+        for (;;) {
+            int child = 2 * root + 1;
+            if (child >= end)
+                break;
+            if (child + 1 < end && key(items[child + 1]) < key(items[child]))
+                ++child;
+            if (!(key(items[child]) < movingKey))
+                break;
+            items[root] = items[child];
+            root = child;
+        }
+        items[root] = moving;
+    };
+    for (int root = count / 2 - 1; root >= 0; --root)
+        siftDown(root, count);
+    for (int end = count - 1; end > 0; --end) {
+        Item smallest = items[0];
+        items[0] = items[end];
+        items[end] = smallest;
+        siftDown(0, end);
     }
 }

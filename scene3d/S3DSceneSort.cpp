@@ -73,7 +73,9 @@ void S3DScene::buildSortList()
             add(m_pointList.ppRecords[r], SORT_KIND_SPRITE, &m_pointList.ppRecords[r]->depthKey);
         m_drawMixed = drawManager.getDrawSortedListFunction();
     }
-    const int longest = m_nbMixed > 0 ? m_nbMixed : (nbFace > nbSprite ? nbFace : nbSprite);
+    int longest = m_nbMixed;
+    for (int count : {nbFace, nbSprite, nbLine})
+        longest = count > longest ? count : longest;
     if (longest > 0)
         m_pSortStack = new int[size_t(longest) * 2];
 }
@@ -111,5 +113,12 @@ void S3DScene::drawSortedList()
             sortDescending(m_pointList.ppRecords, 0, m_pointList.count - 1,
                            [](const S3DSpriteDrawRecord* r) { return r->depthKey; }, m_pSortStack);
         m_pointList.draw(drawManager, m_pointList.ppRecords, m_pointList.count);
+    } else if (m_edgeList.count > 0) {
+        // Lines are the only sorted parts: their objects leave them to the
+        // scene, so without this those objects would show no edges at all.
+        if (m_edgeList.count > 1)
+            sortDescending(m_edgeList.ppRecords, 0, m_edgeList.count - 1,
+                           [](const S3DLineDrawRecord* r) { return r->depthKey; }, m_pSortStack);
+        m_edgeList.draw(drawManager, m_edgeList.ppRecords, m_edgeList.count);
     }
 }

@@ -1,8 +1,11 @@
 // Linking tri-objects into a scene and the scene-wide transparent lists:
 // which lists are gathered, their depth keys, and the player's own sort,
 // whose order of equal keys decides how blended pixels mix.
+#include "SceneFiles.h"
 #include "TriObjectScenes.h"
 #include "core/Random.h"
+#include "image2d/CImage32.h"
+#include "scene3d/ViewPort.h"
 #include "scene3d/S3DModifierMorph.h"
 #include "scene3d/S3DModifierSkin.h"
 #include "support/K3xModifiers.h"
@@ -10,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numeric>
 #include <utility>
 
 namespace {
@@ -65,6 +70,93 @@ K3xTriObject sorting(K3xTriObject t)
     return t;
 }
 
+// The same quicksort on entry ids: recursion on the right part, a loop on
+// the left. `choose` is told each pivot's entry before its key is read.
+template <class Key, class Choose>
+void plainSort(int* ids, int lo, int hi, Key key, Choose choose)
+{
+    while (lo < hi) {
+        choose(ids[(lo + hi) / 2]);
+        const float pivot = key(ids[(lo + hi) / 2]);
+        int i = lo, j = hi;
+        while (i <= j) {
+            while (key(ids[i]) > pivot)
+                ++i;
+            while (key(ids[j]) < pivot)
+                --j;
+            if (j < i)
+                break;
+            std::swap(ids[i], ids[j]);
+            ++i;
+            --j;
+        }
+        if (i < hi)
+            plainSort(ids, i, hi, key, choose);
+        hi = j;
+    }
+}
+
+// Keys by position that make every middle pivot the smallest key of its
+// range. The plain sort runs on undecided entries, which compare as larger
+// than any decided key; each pivot is decided as it is chosen, taking the
+// next key up. Every comparison made holds for the keys found, so the sort
+// takes the same path on them: one entry peeled per pass.
+std::vector<float> middlePivotKiller(int n)
+{
+    const float undecided = float(n);
+    std::vector<float> keys(static_cast<size_t>(n), undecided);
+    std::vector<int> ids(static_cast<size_t>(n));
+    std::iota(ids.begin(), ids.end(), 0);
+    float next = 0.0f;
+    plainSort(
+        ids.data(), 0, n - 1, [&](int id) { return keys[size_t(id)]; },
+        [&](int id) {
+            if (keys[size_t(id)] == undecided)
+                keys[size_t(id)] = next++;
+        });
+    for (float& k : keys)
+        if (k == undecided)
+            k = next++;
+    return keys;
+}
+
+// Ids in the order the plain sort leaves them, and how many keys it read.
+std::vector<int> plainOrder(const std::vector<float>& keys, long* reads = nullptr)
+{
+    std::vector<int> ids(keys.size());
+    std::iota(ids.begin(), ids.end(), 0);
+    long count = 0;
+    plainSort(
+        ids.data(), 0, int(keys.size()) - 1,
+        [&](int id) {
+            ++count;
+            return keys[size_t(id)];
+        },
+        [](int) {});
+    if (reads)
+        *reads = count;
+    return ids;
+}
+
+// Ids in the order the player's sort leaves them, and how many keys it read.
+std::vector<int> playerOrder(const std::vector<float>& keys, long* reads = nullptr)
+{
+    std::vector<int> ids(keys.size());
+    std::iota(ids.begin(), ids.end(), 0);
+    std::vector<int> stack(2 * keys.size());
+    long count = 0;
+    S3DScene::sortDescending(
+        ids.data(), 0, int(keys.size()) - 1,
+        [&](int id) {
+            ++count;
+            return keys[size_t(id)];
+        },
+        stack.data());
+    if (reads)
+        *reads = count;
+    return ids;
+}
+
 }  // namespace
 
 TEST(SceneSortTest, EqualKeysEndWhereTheExchangesLeaveThem)
@@ -102,6 +194,70 @@ TEST(SceneSortTest, TheSortMatchesTheRecursiveFormOnManyKeys)
         ASSERT_EQ(sortedIds(items), expected) << round;
         for (int i = 1; i < n; ++i)
             ASSERT_GE(items[size_t(expected[size_t(i - 1)])].key, items[size_t(expected[size_t(i)])].key);
+    }
+}
+
+TEST(SceneSortTest, KeysLaidOutAgainstTheMiddlePivotSortAsThePlainQuicksortDoes)
+{
+    for (int n : {2, 3, 4, 17, 100, 1000, 5000}) {
+        const std::vector<float> keys = middlePivotKiller(n);
+        long plainReads = 0;
+        const std::vector<int> expected = plainOrder(keys, &plainReads);
+        // The layout is the plain sort's worst case: a pass per entry.
+        if (n >= 100) {
+            EXPECT_GT(plainReads, long(n) * n / 4) << n;
+        }
+        for (int k = 0; k < n; ++k)
+            ASSERT_EQ(keys[size_t(expected[size_t(k)])], float(n - 1 - k)) << n;
+        EXPECT_EQ(playerOrder(keys), expected) << n;
+    }
+}
+
+TEST(SceneSortTest, TheSortReadsKeysAtMostEightNLog2NTimes)
+{
+    // The quicksort's passes down to a depth of 2 log2 n read each key about
+    // once per level, then heapsort reads at most three keys per level of
+    // its heap for each entry: well within 8 n log2 n. Keys laid out against
+    // the pivot would take about n^2 / 2 reads without a bound.
+    Random::seed(99);
+    for (int n : {100, 1000, 4096, 20000}) {
+        const double bound = 8.0 * n * std::log2(double(n));
+        std::vector<float> random(static_cast<size_t>(n));
+        for (float& k : random)
+            k = float(Random::next() * 32768 + Random::next());
+        std::vector<float> few(static_cast<size_t>(n));
+        for (float& k : few)
+            k = float(Random::next() % 16);
+        for (const std::vector<float>* keys : {&random, &few}) {
+            long reads = 0;
+            playerOrder(*keys, &reads);
+            EXPECT_LE(double(reads), bound) << n;
+        }
+        long reads = 0;
+        const std::vector<int> order = playerOrder(middlePivotKiller(n), &reads);
+        EXPECT_LE(double(reads), bound) << n << " keys against the pivot";
+        EXPECT_EQ(order.size(), size_t(n));
+    }
+}
+
+TEST(SceneSortTest, RandomKeysSortAsThePlainQuicksortDoes)
+{
+    Random::seed(4321);
+    for (int round = 0; round < 12; ++round) {
+        const int n = 2000 + Random::next() % 30000;
+        // Distinct keys deep enough for the depth bound to end some ranges;
+        // and keys of a few values, which the quicksort splits evenly, whose
+        // equal keys must keep the order its exchanges give them.
+        std::vector<float> distinct(static_cast<size_t>(n));
+        std::iota(distinct.begin(), distinct.end(), 0.0f);
+        for (int k = n - 1; k > 0; --k)
+            std::swap(distinct[size_t(k)], distinct[size_t((Random::next() * 32768 + Random::next()) % (k + 1))]);
+        std::vector<float> equals(static_cast<size_t>(n));
+        const int values = 1 + Random::next() % 64;
+        for (float& k : equals)
+            k = float(Random::next() % values) * 0.25f;
+        EXPECT_EQ(playerOrder(distinct), plainOrder(distinct)) << round;
+        EXPECT_EQ(playerOrder(equals), plainOrder(equals)) << round;
     }
 }
 
@@ -171,6 +327,83 @@ TEST(SceneSortTest, LinesAreKeyedTenNearerThanTheirMiddle)
     scene.render();
     const S3DLineDrawRecord* line = linked.object().m_lineList.ppRecords[0];
     EXPECT_EQ(line->depthKey, (line->pCamera[0]->z + line->pCamera[1]->z) * 0.5f - 10.0f);
+}
+
+TEST(SceneSortTest, LinesAloneAreDrawnFarthestFirst)
+{
+    // Faces without a polygon layer leave the lines as the only sorted parts.
+    K3xSubMaterial sub = subMaterial("l");
+    sub.polygons->drawn = 0;
+    sub.lines = K3xLineLayer{};
+    K3xTriObject near = sorting(quad("near"));
+    K3xTriObject far = sorting(quad("far"));
+    far.node.position = {0.0f, 0.0f, -5.0f};
+    LinkedScene linked(sceneWith({near, far}, {materialOf({sub})}));
+    S3DScene& scene = linked.scene;
+    ASSERT_EQ(scene.getNbSortedLines(), 10);
+    EXPECT_EQ(scene.getNbSortedEntries(), 0);
+    EXPECT_EQ(scene.getNbSortedFaces(), 0);
+    scene.update(0.0f);
+    scene.prepare();
+    linked.draw.calls.clear();
+    scene.render();
+    EXPECT_EQ(linked.draw.names(), (Texts{"setup 0", "lines 10"}));
+    ASSERT_EQ(linked.draw.calls.size(), 2u);
+    auto drawn = static_cast<S3DLineDrawRecord* const*>(linked.draw.calls[1].first);
+    // The far quad's five lines first, then the near one's.
+    for (int k = 0; k < 10; ++k) {
+        const S3DLineDrawRecord* line = drawn[k];
+        EXPECT_EQ(line->depthKey, (line->pCamera[0]->z + line->pCamera[1]->z) * 0.5f - 10.0f);
+        if (k > 0) {
+            EXPECT_GE(drawn[k - 1]->depthKey, line->depthKey) << k;
+        }
+    }
+    EXPECT_EQ(drawn[0]->pCamera[0]->z, 15.0f);
+    EXPECT_EQ(drawn[9]->pCamera[0]->z, 10.0f);
+}
+
+TEST(SceneSortTest, LinesAloneShowTheNearestLineLast)
+{
+    // Two triangles that the camera sees as one: a far red one 20 away and a
+    // near green one 15 away, their top edges both on the middle row 16 of
+    // a 64 x 32 picture from column 16 to 48. The near one comes first in
+    // the file. Blended at weight 255 the line drawn last gives the middle
+    // of the row its colour alone: floor(255 x 255 / 256) = 254.
+    auto triangle = [](const std::string& name, float distance) {
+        K3xTriObject t = sorting(quad(name));
+        const float z = 10.0f - distance;
+        const float half = distance * 0.5f;
+        t.vertices = {{0.5f - half, 0.5f, z}, {0.5f + half, 0.5f, z}, {0.5f - half, 0.5f - half * 0.5f, z}};
+        t.faces = {{0, 2, 1}};
+        return t;
+    };
+    auto lines = [](uint32_t colour) {
+        K3xSubMaterial sub = subMaterial("l");
+        sub.polygons->drawn = 0;
+        K3xLineLayer layer;
+        layer.blend = 0;
+        layer.allEdges = 1;
+        layer.colour = int32_t(colour);
+        sub.lines = layer;
+        return materialOf({sub});
+    };
+    K3xTriObject near = triangle("near", 15.0f);
+    K3xTriObject far = triangle("far", 20.0f);
+    far.materialId = 1;
+    K3xScene description = sceneWith({near, far}, {lines(0x0000FF00), lines(0x00FF0000)});
+    description.zBuffer = 0;
+    LoadedScene loaded(description);
+    CImage32Buffered image(64, 32);
+    ViewPort viewPort;
+    viewPort.setZBufferEnabled(false);
+    viewPort.setScreen(&image);
+    loaded.scene.setViewPort(&viewPort);
+    loaded.scene.update(0.0f);
+    loaded.scene.prepare();
+    loaded.scene.render();
+    EXPECT_EQ(loaded.texts(), Texts{});
+    for (int x = 20; x <= 30; ++x)
+        EXPECT_EQ(image.getPixels()[16 * 64 + x], 0x0000FE00u) << x;
 }
 
 TEST(SceneSortTest, ObjectsThatDoNotSortDrawTheirOwnTransparentParts)
