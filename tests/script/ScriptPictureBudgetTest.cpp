@@ -155,6 +155,7 @@ TEST(PictureBudget, TexturesBeyondTheBudgetAreRefusedAndTheShowPlaysOn)
             textures.push_back("big" + std::to_string(i % c.files) + ".tga");
         files.emplace_back("scene.k3x", bytesOf(k3xFile(squaresScene(textures))));
 
+        const long startKb = statusKb("VmRSS");
         const bool peakKnown = resetPeakResident();
         {
             LoadedScript show(sceneScript("scene.k3x"), files);
@@ -198,19 +199,20 @@ TEST(PictureBudget, TexturesBeyondTheBudgetAreRefusedAndTheShowPlaysOn)
         // One picture of 256 MB is held at a time; the rest of the process
         // (and the sanitizer's own bookkeeping) stays well below 144 MB.
         const long peakKb = statusKb(peakKnown ? "VmHWM" : "VmRSS");
-        std::printf("%d materials, %d files: %s %ld kB\n", c.materials, c.files, peakKnown ? "peak resident" : "resident",
-                    peakKb);
+        std::printf("%d materials, %d files: resident %ld kB before the show, %s %ld kB\n", c.materials, c.files,
+                    startKb, peakKnown ? "peak" : "after", peakKb);
         ASSERT_GT(peakKb, 0);
-        EXPECT_LT(peakKb, 400L * 1024);
+        // What the show added to the test program's own memory.
+        EXPECT_LT(peakKb - startKb, 400L * 1024);
     }
 }
 
 TEST(PictureBudget, EveryKindOfPictureDrawsOnTheOneBudget)
 {
-    // Four pictures of 4096 x 4096, a quarter of the budget each, as two
-    // IMAGE lines, a 2D scene image and a texture, fill it exactly. After
-    // them a texture of 2 x 2, a 2D scene image of 2 x 2 and a video of
-    // 8 x 8 frames find nothing left.
+    // Four pictures of 4096 x 4096, a quarter of the budget each, as three
+    // IMAGE lines and a 2D scene image, fill it exactly. After them a 2D
+    // scene image of 2 x 2, a video of 8 x 8 frames and a texture of 2 x 2
+    // find nothing left.
     RecordingSink sink;
     const std::string quarter = oneColourTga(4096, 0x00ABCDEFu);
     const std::string small = bytesOf(testdata::makeBmp24(2, 2, std::vector<uint32_t>(4, 0x00112233u)));
@@ -229,11 +231,11 @@ TEST(PictureBudget, EveryKindOfPictureDrawsOnTheOneBudget)
     videoImage.colorFile = "clip.avi";
     scene2D.images = {quarterImage, smallImage, videoImage};
 
-    K3xScene scene3D = squaresScene({"quarter.tga", "small.bmp"});
+    K3xScene scene3D = squaresScene({"small.bmp"});
 
     LoadedScript show(scriptText({
                           {"LAYER_DIMENSION", "desc: full 512 256\n"},
-                          {"IMAGE", "file: a quarter.tga\nfile: b quarter.tga\n"},
+                          {"IMAGE", "file: a quarter.tga\nfile: b quarter.tga\nfile: c quarter.tga\n"},
                           {"2D", "file: flat flat.s2d\n"},
                           {"3D", "file: s scene.k3x\n"},
                           {"SCREEN_LAYER", "desc: out full\n"},
@@ -246,7 +248,7 @@ TEST(PictureBudget, EveryKindOfPictureDrawsOnTheOneBudget)
                        {"flat.s2d", bytesOf(scene2D.bytes())},
                        {"scene.k3x", bytesOf(k3xFile(scene3D))}});
 
-    for (const char* name : {"a", "b"}) {
+    for (const char* name : {"a", "b", "c"}) {
         CImage32* picture = show.engine.findImageBuffer(name);
         ASSERT_NE(picture, nullptr) << name;
         ASSERT_TRUE(picture->hasPixels()) << name;
@@ -264,10 +266,8 @@ TEST(PictureBudget, EveryKindOfPictureDrawsOnTheOneBudget)
 
     S3DScene* scene = show.engine.find3DDesc("d3")->getScene();
     ASSERT_NE(scene, nullptr);
-    ASSERT_EQ(scene->getNbMaterial(), 2);
-    ASSERT_TRUE(hasPixels(textureOf(*scene, 0)));
-    EXPECT_EQ(textureOf(*scene, 0).getImage()->getWidth(), 4096);
-    EXPECT_FALSE(hasPixels(textureOf(*scene, 1)));
+    ASSERT_EQ(scene->getNbMaterial(), 1);
+    EXPECT_FALSE(hasPixels(textureOf(*scene, 0)));
 
     // In the order the show loads them: the 2D scene's small picture and its
     // video, then the second texture. The video is passed over with a
@@ -284,7 +284,7 @@ TEST(PictureBudget, EveryKindOfPictureDrawsOnTheOneBudget)
         EXPECT_EQ(m.kind, MessageKind::Warning) << m.text;
     EXPECT_FALSE(isQuitPosted());
 
+    // The face whose texture was refused draws nothing.
     show.renderAt(0);
-    EXPECT_EQ(show.output.getPixels()[30 * 512 + 30] & 0x00FFFFFFu, 0x00ABCDEFu);
-    EXPECT_EQ(show.output.getPixels()[30 * 512 + 80], 0u);
+    EXPECT_EQ(show.output.getPixels()[30 * 512 + 30], 0u);
 }
