@@ -72,23 +72,28 @@ K3xScene scene()
     return s;
 }
 
+// A show of one 3D layer that fills the frame with the scene.
+std::unique_ptr<LoadedScript> oneLayerShow(const K3xScene& scene)
+{
+    std::vector<uint8_t> bytes = k3xFile(scene);
+    std::string file(bytes.begin(), bytes.end());
+    std::string script = scriptText({
+        {"LAYER_DIMENSION", "desc: full 512 256\n"},
+        {"3D", "file: s scene.k3x\n"},
+        {"SCREEN_LAYER", "desc: out full\n"},
+        {"3D_DESC", "desc: d3 s full NULL 0 0\n"},
+        {"LAYER_MANAGER", "desc: out 1 0 100000 w d3\n"},
+    });
+    return std::make_unique<LoadedScript>(script, std::vector<std::pair<std::string, std::string>>{{"scene.k3x", file}});
+}
+
 struct Show {
     std::unique_ptr<LoadedScript> show;
     int drawn = 0;
 
     Show()
     {
-        std::vector<uint8_t> bytes = k3xFile(scene());
-        std::string file(bytes.begin(), bytes.end());
-        std::string script = scriptText({
-            {"LAYER_DIMENSION", "desc: full 512 256\n"},
-            {"3D", "file: s scene.k3x\n"},
-            {"SCREEN_LAYER", "desc: out full\n"},
-            {"3D_DESC", "desc: d3 s full NULL 0 0\n"},
-            {"LAYER_MANAGER", "desc: out 1 0 100000 w d3\n"},
-        });
-        show = std::make_unique<LoadedScript>(script, std::vector<std::pair<std::string, std::string>>{
-                                                          {"scene.k3x", file}});
+        show = oneLayerShow(scene());
         show->renderAt(0);
         for (size_t k = 0; k < show->output.pixelCount(); ++k)
             drawn += show->output.getPixels()[k] != show->output.getPixels()[0] ? 1 : 0;
@@ -255,16 +260,8 @@ K3xScene adversarialScene()
 
 void adversarialFrame(benchmark::State& state)
 {
-    std::vector<uint8_t> bytes = k3xFile(adversarialScene());
-    std::string file(bytes.begin(), bytes.end());
-    std::string script = scriptText({
-        {"LAYER_DIMENSION", "desc: full 512 256\n"},
-        {"3D", "file: s scene.k3x\n"},
-        {"SCREEN_LAYER", "desc: out full\n"},
-        {"3D_DESC", "desc: d3 s full NULL 0 0\n"},
-        {"LAYER_MANAGER", "desc: out 1 0 100000 w d3\n"},
-    });
-    LoadedScript show(script, std::vector<std::pair<std::string, std::string>>{{"scene.k3x", file}});
+    std::unique_ptr<LoadedScript> loaded = oneLayerShow(adversarialScene());
+    LoadedScript& show = *loaded;
     for (auto _ : state) {
         show.clock = 0;
         show.engine.render(&show.output);
