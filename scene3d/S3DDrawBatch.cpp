@@ -103,10 +103,10 @@ void S3DTriObject::buildTransparentBatches(S3DDrawRoutines& drawManager)
 void S3DTriObject::buildFaceBatch(S3DDrawRoutines& drawManager, S3DDrawBatch& batch, S3DSubMaterial* subMaterial)
 {
     int count = 0;
-    // A face that names a vertex the mesh lacks has no sub-material; the test
-    // is repeated here because the records below read its vertices.
+    // A face that names a vertex the mesh lacks has no sub-material, so it
+    // is in no batch and no list below.
     for (int i = 0; i < m_nbFace; ++i)
-        if (m_pFace[i].pSubMaterial == subMaterial && hasVertices(m_pFace[i]))
+        if (m_pFace[i].pSubMaterial == subMaterial)
             ++count;
     if (count == 0)
         return;
@@ -119,7 +119,7 @@ void S3DTriObject::buildFaceBatch(S3DDrawRoutines& drawManager, S3DDrawBatch& ba
     int r = 0;
     for (int i = 0; i < m_nbFace; ++i) {
         S3DFace& face = m_pFace[i];
-        if (face.pSubMaterial != subMaterial || !hasVertices(face))
+        if (face.pSubMaterial != subMaterial)
             continue;
         S3DFaceDrawRecord& record = batch.pRecords[r];
         batch.ppRecords[r++] = &record;
@@ -153,7 +153,7 @@ void S3DTriObject::buildLineList(S3DDrawRoutines& drawManager)
     static constexpr int SECOND[3] = {1, 2, 2};
     for (int i = 0; i < m_nbFace; ++i) {
         S3DFace& face = m_pFace[i];
-        if (!face.pSubMaterial || !face.pSubMaterial->m_line.m_bLine || !hasVertices(face))
+        if (!face.pSubMaterial || !face.pSubMaterial->m_line.m_bLine)
             continue;
         for (int slot = 0; slot < 3; ++slot) {
             const uint16_t a = face.v[FIRST[slot]];
@@ -224,7 +224,7 @@ void S3DTriObject::buildVertexSpriteList(S3DDrawRoutines& drawManager)
     std::vector<char> used(size_t(m_nbVertex), 0);
     for (int i = 0; i < m_nbFace; ++i) {
         S3DFace& face = m_pFace[i];
-        if (!face.pSubMaterial || !face.pSubMaterial->m_sprite.m_bSprite || !hasVertices(face))
+        if (!face.pSubMaterial || !face.pSubMaterial->m_sprite.m_bSprite)
             continue;
         for (int corner = 0; corner < 3; ++corner) {
             const uint16_t v = face.v[corner];

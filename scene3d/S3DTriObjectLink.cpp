@@ -131,12 +131,15 @@ void S3DTriObject::findNeighbours()
     uses.reserve(size_t(m_nbFace) * 3);
     // A face that is never drawn neighbours nothing: its edges are not
     // looked for, and the faces around it see border edges there.
-    for (int i = 0; i < m_nbFace; ++i)
-        for (int slot = 0; slot < 3 && hasVertices(m_pFace[i]); ++slot) {
+    for (int i = 0; i < m_nbFace; ++i) {
+        if (!hasVertices(m_pFace[i]))
+            continue;
+        for (int slot = 0; slot < 3; ++slot) {
             uint16_t a, b;
             edgeVertices(m_pFace[i], slot, a, b);
             uses.push_back({edgeKey(a, b), i, slot});
         }
+    }
     std::sort(uses.begin(), uses.end());
     for (int i = 0; i < m_nbFace; ++i) {
         S3DFace& face = m_pFace[i];
