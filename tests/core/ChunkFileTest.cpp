@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -636,9 +637,11 @@ const Bytes TREE_STREAM = {0x42, 0x5a, 0x68, 0x31, 0x31, 0x41, 0x59, 0x26, 0x53,
 // Flag 1, the stated length, then the stream.
 Bytes packedByHand(uint32_t statedLength, const Bytes& stream)
 {
-    Bytes file = {0x01, uint8_t(statedLength), uint8_t(statedLength >> 8), uint8_t(statedLength >> 16),
-                  uint8_t(statedLength >> 24)};
-    file.insert(file.end(), stream.begin(), stream.end());
+    Bytes file(5 + stream.size());
+    file[0] = 0x01;
+    for (int i = 0; i < 4; ++i)
+        file[1 + i] = uint8_t(statedLength >> (8 * i));
+    std::copy(stream.begin(), stream.end(), file.begin() + 5);
     return file;
 }
 
