@@ -400,23 +400,44 @@ TEST_F(SilentMusic, StreamWithAnImpossibleRateIsRefused)
     EXPECT_EQ(music.getTime(), 0);
 }
 
-// Rates that real recordings use play; a rate of a megahertz and more does not.
-TEST_F(SilentMusic, StreamRatesUpToAFewHundredKilohertzPlay)
+// Rates that real recordings use play, to their very end: half a second of
+// the file lasts 500 ms, so the silence that pushes the converter's last
+// frames out is enough at every rate. A rate of a megahertz and more, or
+// below a kilohertz, is refused with the music's warning: a 76-byte file of
+// 16 samples at 1 Hz asked the converter for more than a gigabyte.
+TEST_F(SilentMusic, StreamRatesFromAKilohertzToAFewHundredKilohertzPlayToTheirEnd)
 {
     const struct {
         int rate;
         bool plays;
     } cases[] = {
-        {8000, true}, {96000, true}, {192000, true}, {1000000, false}, {1867994658, false}, {0x7FFFFFFF, false},
+        {1, false},     {10, false},      {999, false},   {1000, true},   {4000, true},
+        {8000, true},   {22050, true},    {44100, true},  {96000, true},  {192000, true},
+        {384000, true}, {384001, false},  {1000000, false}, {1867994658, false}, {0x7FFFFFFF, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate);
         m_sink.clear();
-        writeFile("rate.wav", wavBytes(c.rate, 1, std::vector<int16_t>(16, 1000)));
+        m_micros = 0;
+        const size_t frames = c.plays ? static_cast<size_t>(c.rate / 2) : 16;
+        const std::string bytes = wavBytes(c.rate, 1, std::vector<int16_t>(frames, 1000));
+        if (!c.plays) {
+            EXPECT_EQ(bytes.size(), 76u);
+        }
+        writeFile("rate.wav", bytes);
         SoundManager music;
         EXPECT_EQ(music.load("rate.wav"), c.plays);
         EXPECT_EQ(music.hasStream(), c.plays);
-        EXPECT_EQ(m_sink.count(), c.plays ? 0u : 1u);
+        if (!c.plays) {
+            EXPECT_EQ(m_sink.texts(), std::vector<std::string>{"rate.wav: load: FMod can t load file !"});
+            continue;
+        }
+        EXPECT_EQ(m_sink.count(), 0u);
+        music.play();
+        m_micros = 400000;
+        EXPECT_EQ(music.getTime(), 400);
+        m_micros = 2000000;
+        EXPECT_EQ(music.getTime(), 500);
     }
 }
 
