@@ -221,8 +221,10 @@ public:
                 return;
             m_started = true;
             m_startMicros = Clock::steadyMicros();
-            // Opened only now: a paused device writes silence, which would
-            // put the show's loading time in front of its music.
+            // Opened only now: SDL writes silence while a device is paused,
+            // which would put the show's loading time in front of its music.
+            // It starts at once, so only what the driver wrote in between
+            // (nothing, or a buffer on a busy machine) comes before it.
             m_ring.reset(new float[static_cast<size_t>(RING_FRAMES) * AUDIO_CHANNELS]);
             m_device = openDevice(&ClockedDeviceAudioOut::callback, this, nullptr);
         }

@@ -572,8 +572,11 @@ TEST(AudioOut, WithoutASoundCardTheStreamsEndStopsTheClock)
 // SDL's disk driver writes what it plays to SDL_DISKAUDIOFILE as raw 44100 Hz
 // stereo 32-bit floats (the format the device is opened with). The music is
 // 44100 Hz stereo 16-bit, so no rate or channel conversion touches it: the
-// file must begin with exactly its samples / 32768, frame after frame from
-// its first, then hold silence. This holds whether the driver runs at the
+// file must hold exactly its samples / 32768, frame after frame from its
+// first, then silence. Before that, only what SDL writes while a device is
+// paused: whole buffers of silence between the device's opening, as the
+// music starts, and its start a moment later (none on an idle machine, a
+// buffer or so on a busy one). This holds whether the driver runs at the
 // music's pace, as fast as it can (delay 0: it waits for the show's clock,
 // and never runs more than a few buffers ahead of it) or slower than the
 // music (delay 50 ms a 1024-frame buffer: what the clock has played waits
@@ -598,44 +601,56 @@ TEST(AudioOut, UnderTheDiskDriverTheFileHoldsTheMusic)
         writeFile("song.wav", wavBytes(44100, 2, samples));
         SoundManager music;
         ASSERT_TRUE(music.load("song.wav"));
-        // Loading opens nothing yet: the file begins with the music, not
-        // with the time between loading and playing.
+        // Loading opens nothing yet: the time between loading and playing
+        // is not in the file.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const int64_t playBefore = steadyMs();
         music.play();
+        // The file's frames, and the silent ones before the music's first
+        // (which is not silent).
+        auto readFile = [&file] {
+            std::ifstream in(file, std::ios::binary);
+            std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::vector<float> floats(bytes.size() / 8 * 2);
+            if (!floats.empty())
+                std::memcpy(floats.data(), bytes.data(), floats.size() * sizeof(float));
+            return floats;
+        };
+        auto silenceBefore = [](const std::vector<float>& floats) {
+            size_t lead = 0;
+            while (lead * 2 < floats.size() && floats[lead * 2] == 0.0f && floats[lead * 2 + 1] == 0.0f)
+                ++lead;
+            return lead;
+        };
         // Until the music and a little silence are in the file. The show
         // reads its clock meanwhile, as a frame would.
-        const uintmax_t wanted = (frames + 4096) * 8u;
-        auto size = [&] {
-            std::error_code error;
-            uintmax_t bytes = std::filesystem::file_size(file, error);
-            return error ? uintmax_t(0) : bytes;
-        };
-        while (size() < wanted && steadyMs() - playBefore < deadlineMs) {
+        for (;;) {
+            const std::vector<float> floats = readFile();
+            if (floats.size() / 2 >= silenceBefore(floats) + frames + 2048 || steadyMs() - playBefore >= deadlineMs)
+                break;
             music.getTime();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         music.stop();  // closes the driver's file
         const int64_t elapsed = steadyMs() - playBefore;
 
-        std::ifstream in(file, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const size_t written = bytes.size() / 8;
-        std::printf("disk driver (%s): %zu frames written in %lld ms\n", describe(chosen).c_str(), written,
-                    static_cast<long long>(elapsed));
-        ASSERT_GE(written, static_cast<size_t>(frames)) << "waited " << elapsed << " ms";
-        std::vector<float> floats(written * 2);
-        std::memcpy(floats.data(), bytes.data(), floats.size() * sizeof(float));
+        const std::vector<float> floats = readFile();
+        const size_t written = floats.size() / 2;
+        const size_t lead = silenceBefore(floats);
+        std::printf("disk driver (%s): %zu frames written in %lld ms, %zu of them silence before the music\n",
+                    describe(chosen).c_str(), written, static_cast<long long>(elapsed), lead);
+        EXPECT_EQ(lead % 1024, 0u) << lead;
+        ASSERT_GE(written - lead, static_cast<size_t>(frames)) << "waited " << elapsed << " ms";
         int wrong = 0, firstWrong = -1;
-        for (size_t i = 0; i < floats.size(); ++i) {
+        for (size_t i = 0; i < floats.size() - lead * 2; ++i) {
             const float expected = i < samples.size() ? samples[i] / 32768.0f : 0.0f;
-            if (floats[i] != expected && wrong++ == 0)
+            if (floats[lead * 2 + i] != expected && wrong++ == 0)
                 firstWrong = static_cast<int>(i);
         }
-        EXPECT_EQ(wrong, 0) << "first wrong sample " << firstWrong << " of " << floats.size();
+        EXPECT_EQ(wrong, 0) << "first wrong sample " << firstWrong << " of " << floats.size() - lead * 2;
         // Never more than the driver's next buffer and the lead ahead of the
         // clock at the moment the file was closed.
-        EXPECT_LE(written, static_cast<size_t>(elapsed * 441 / 10 + 4096));
+        EXPECT_LE(written - lead, static_cast<size_t>(elapsed * 441 / 10 + 4096));
         EXPECT_EQ(sink.count(), 0u);
     }
 }
