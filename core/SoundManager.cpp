@@ -144,9 +144,10 @@ public:
                     // and a flush does not give them all: silence pushes them
                     // out, and the count of expected frames cuts it off again.
                     std::fill(m_readBuffer.begin(), m_readBuffer.end(), 0.0f);
+                    const int fileFrameBytes = m_channels * static_cast<int>(sizeof(float));
                     for (int silence = flushFrames(); silence > 0; silence -= READ_FRAMES)
                         SDL_AudioStreamPut(m_converter, m_readBuffer.data(),
-                                           std::min(silence, READ_FRAMES) * m_channels * static_cast<int>(sizeof(float)));
+                                           std::min(silence, READ_FRAMES) * fileFrameBytes);
                     SDL_AudioStreamFlush(m_converter);
                     m_flushed = true;
                 }
@@ -191,8 +192,8 @@ private:
     // frames of the file below it (45158 output frames at the lowest rate).
     int flushFrames() const
     {
-        int hold = std::max<int>(FILTER_HOLD, static_cast<int>((int64_t(FILTER_HOLD) * m_rate + AUDIO_RATE - 1) / AUDIO_RATE));
-        return 2 * hold;
+        int64_t lowering = (int64_t(FILTER_HOLD) * m_rate + AUDIO_RATE - 1) / AUDIO_RATE;
+        return 2 * static_cast<int>(std::max<int64_t>(FILTER_HOLD, lowering));
     }
 
     int64_t expectedOutput(int64_t sourceFrames) const
