@@ -1,7 +1,8 @@
 // The music's way to the speakers: pulls 44100 Hz stereo frames from a source
 // and tells how far the listener has got. One kind plays through the sound
-// device; the other has no device and follows a clock, so that a show without
-// sound still runs in real time.
+// device; one has no device and follows a clock, so that a show without sound
+// still runs in real time; one follows the clock and hands the same frames to
+// SDL's disk driver, which writes them to its file.
 #pragma once
 
 #include <cstdint>
@@ -31,12 +32,16 @@ public:
     // Keeps the source from being pulled while it is changed (a seek).
     virtual void lockSource() = 0;
     virtual void unlockSource() = 0;
+    // Whether the frames go to an SDL device (a sound card, or the disk driver).
     virtual bool hasDevice() const = 0;
 };
 
-// Opens the sound device; when there is none, or the driver is no sound card
-// (SDL's dummy and disk drivers), an output without device that follows the
-// steady clock. Never null.
+// Opens the sound device; when there is none, or the driver is SDL's dummy
+// driver, an output without device that follows the steady clock. Under SDL's
+// disk driver the position follows the steady clock too, and the frames go to
+// the driver's file (SDL_DISKAUDIOFILE, "sdlaudio.raw" by default: 44100 Hz
+// stereo 32-bit floats in the machine's byte order) from the moment the music
+// starts. Never null.
 std::unique_ptr<AudioOut> openAudioOut(AudioSource& source);
 
 // An output without device: it has played what the clock says since start,

@@ -92,7 +92,7 @@ public:
         m_file = sf_open(fileName, SFM_READ, &info);
         if (!m_file)
             return false;
-        if (info.samplerate <= 0 || info.samplerate > MAX_RATE || info.channels <= 0 || info.channels > 8
+        if (info.samplerate < MIN_RATE || info.samplerate > MAX_RATE || info.channels <= 0 || info.channels > 8
             || info.frames < 0 || info.frames > (int64_t(1) << 40))
             return false;
         m_rate = info.samplerate;
@@ -144,9 +144,10 @@ public:
                     // and a flush does not give them all: silence pushes them
                     // out, and the count of expected frames cuts it off again.
                     std::fill(m_readBuffer.begin(), m_readBuffer.end(), 0.0f);
-                    for (int i = 0; i < 4; ++i)
+                    const int fileFrameBytes = m_channels * static_cast<int>(sizeof(float));
+                    for (int silence = flushFrames(); silence > 0; silence -= READ_FRAMES)
                         SDL_AudioStreamPut(m_converter, m_readBuffer.data(),
-                                           READ_FRAMES * m_channels * static_cast<int>(sizeof(float)));
+                                           std::min(silence, READ_FRAMES) * fileFrameBytes);
                     SDL_AudioStreamFlush(m_converter);
                     m_flushed = true;
                 }
@@ -167,6 +168,14 @@ private:
     // Above any rate real audio is recorded at (384 kHz); a header that
     // claims more is damaged, and the converter's buffer sizes would wrap.
     static constexpr int MAX_RATE = 384000;
+    // Below any rate real audio is recorded at (a few kHz at the least). The
+    // converter works in blocks of 512 frames of the file whatever its rate,
+    // so a block of a file at r Hz makes 512 x 44100 / r frames at once: 180
+    // KB at 1 kHz, but 180 MB at 1 Hz, for a header of a few bytes.
+    static constexpr int MIN_RATE = 1000;
+    // Frames of the file the converter's filter holds back: 512 when it
+    // raises the rate, as many as make 512 output frames when it lowers it.
+    static constexpr int FILTER_HOLD = 512;
 
     SNDFILE* m_file = nullptr;
     SDL_AudioStream* m_converter = nullptr;
@@ -177,6 +186,15 @@ private:
     int64_t m_produced = 0;  // output frames since the start or the last seek
     int64_t m_expected = 0;  // output frames the rest of the file makes
     std::vector<float> m_readBuffer;
+
+    // Silence that pushes the held-back frames out: twice what the filter
+    // holds, which is at most about 1024 output frames above 44.1 kHz and 1024
+    // frames of the file below it (45158 output frames at the lowest rate).
+    int flushFrames() const
+    {
+        int64_t lowering = (int64_t(FILTER_HOLD) * m_rate + AUDIO_RATE - 1) / AUDIO_RATE;
+        return 2 * static_cast<int>(std::max<int64_t>(FILTER_HOLD, lowering));
+    }
 
     int64_t expectedOutput(int64_t sourceFrames) const
     {

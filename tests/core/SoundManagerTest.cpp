@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,31 +113,71 @@ void writeFile(const std::string& name, const std::string& bytes)
     std::ofstream(name, std::ios::binary) << bytes;
 }
 
-// Chooses SDL's audio driver for one test, and restores the one before.
-class AudioDriver {
+// Sets an environment variable for one test, and restores it after.
+class ScopedEnv {
 public:
-    explicit AudioDriver(const char* name)
+    ScopedEnv(const char* name, const char* value) : m_name(name)
     {
-        const char* previous = std::getenv("SDL_AUDIODRIVER");
+        const char* previous = std::getenv(name);
         m_had = previous != nullptr;
         if (previous)
             m_previous = previous;
-        setenv("SDL_AUDIODRIVER", name, 1);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
-    ~AudioDriver()
+    ~ScopedEnv()
     {
         if (m_had)
-            setenv("SDL_AUDIODRIVER", m_previous.c_str(), 1);
+            setenv(m_name.c_str(), m_previous.c_str(), 1);
         else
-            unsetenv("SDL_AUDIODRIVER");
+            unsetenv(m_name.c_str());
     }
-    AudioDriver(const AudioDriver&) = delete;
-    AudioDriver& operator=(const AudioDriver&) = delete;
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
 
 private:
+    std::string m_name;
     bool m_had = false;
     std::string m_previous;
 };
+
+// Chooses SDL's audio driver for one test, and restores the one before.
+class AudioDriver : public ScopedEnv {
+public:
+    explicit AudioDriver(const char* name) : ScopedEnv("SDL_AUDIODRIVER", name) {}
+};
+
+// The drivers without a sound card: SDL's dummy driver, and its disk driver
+// writing to a file in the test's folder, with SDL's own delay between
+// buffers (a buffer's length), none, and one that makes the driver run at
+// less than half the music's pace.
+struct NoCardDriver {
+    const char* driver;
+    const char* diskDelay;  // SDL_DISKAUDIODELAY, null for SDL's own
+};
+const NoCardDriver NO_CARD_DRIVERS[] = {{"dummy", nullptr}, {"disk", nullptr}, {"disk", "0"}, {"disk", "50"}};
+
+// Sets one of them up for one case, the disk driver's file at `file`.
+class NoCardSetup {
+public:
+    NoCardSetup(const NoCardDriver& chosen, const std::string& file)
+        : m_driver(chosen.driver), m_file("SDL_DISKAUDIOFILE", file.c_str()),
+          m_delay("SDL_DISKAUDIODELAY", chosen.diskDelay)
+    {
+    }
+
+private:
+    AudioDriver m_driver;
+    ScopedEnv m_file;
+    ScopedEnv m_delay;
+};
+
+std::string describe(const NoCardDriver& chosen)
+{
+    return std::string(chosen.driver) + (chosen.diskDelay ? std::string(", delay ") + chosen.diskDelay : "");
+}
 
 int64_t steadyMs()
 {
@@ -357,23 +400,44 @@ TEST_F(SilentMusic, StreamWithAnImpossibleRateIsRefused)
     EXPECT_EQ(music.getTime(), 0);
 }
 
-// Rates that real recordings use play; a rate of a megahertz and more does not.
-TEST_F(SilentMusic, StreamRatesUpToAFewHundredKilohertzPlay)
+// Rates that real recordings use play, to their very end: half a second of
+// the file lasts 500 ms, so the silence that pushes the converter's last
+// frames out is enough at every rate. A rate of a megahertz and more, or
+// below a kilohertz, is refused with the music's warning: a 76-byte file of
+// 16 samples at 1 Hz asked the converter for more than a gigabyte.
+TEST_F(SilentMusic, StreamRatesFromAKilohertzToAFewHundredKilohertzPlayToTheirEnd)
 {
     const struct {
         int rate;
         bool plays;
     } cases[] = {
-        {8000, true}, {96000, true}, {192000, true}, {1000000, false}, {1867994658, false}, {0x7FFFFFFF, false},
+        {1, false},     {10, false},      {999, false},   {1000, true},   {4000, true},
+        {8000, true},   {22050, true},    {44100, true},  {96000, true},  {192000, true},
+        {384000, true}, {384001, false},  {1000000, false}, {1867994658, false}, {0x7FFFFFFF, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate);
         m_sink.clear();
-        writeFile("rate.wav", wavBytes(c.rate, 1, std::vector<int16_t>(16, 1000)));
+        m_micros = 0;
+        const size_t frames = c.plays ? static_cast<size_t>(c.rate / 2) : 16;
+        const std::string bytes = wavBytes(c.rate, 1, std::vector<int16_t>(frames, 1000));
+        if (!c.plays) {
+            EXPECT_EQ(bytes.size(), 76u);
+        }
+        writeFile("rate.wav", bytes);
         SoundManager music;
         EXPECT_EQ(music.load("rate.wav"), c.plays);
         EXPECT_EQ(music.hasStream(), c.plays);
-        EXPECT_EQ(m_sink.count(), c.plays ? 0u : 1u);
+        if (!c.plays) {
+            EXPECT_EQ(m_sink.texts(), std::vector<std::string>{"rate.wav: load: FMod can t load file !"});
+            continue;
+        }
+        EXPECT_EQ(m_sink.count(), 0u);
+        music.play();
+        m_micros = 400000;
+        EXPECT_EQ(music.getTime(), 400);
+        m_micros = 2000000;
+        EXPECT_EQ(music.getTime(), 500);
     }
 }
 
@@ -408,90 +472,185 @@ TEST(AudioOut, WithoutASoundCardTheSilentOutputIsUsed)
     }
 }
 
-TEST(AudioOut, UnderTheDummyDriverThePositionNeverMovesBack)
+TEST(AudioOut, WithoutASoundCardThePositionNeverMovesBack)
 {
-    AudioDriver dummy("dummy");
-    TempFolder folder;
-    RecordingSink sink;
-    writeFile("song.wav", quietThenLoudWav());
-    SoundManager music;
-    ASSERT_TRUE(music.load("song.wav"));
-    music.play();
-    int last = 0;
-    for (int i = 0; i < 200; ++i) {
-        int now = music.getTime();
-        EXPECT_GE(now, last);
-        last = now;
+    for (const NoCardDriver& chosen : NO_CARD_DRIVERS) {
+        SCOPED_TRACE(describe(chosen));
+        TempFolder folder;
+        NoCardSetup setup(chosen, folder.path() + "/capture.raw");
+        RecordingSink sink;
+        writeFile("song.wav", quietThenLoudWav());
+        SoundManager music;
+        ASSERT_TRUE(music.load("song.wav"));
+        music.play();
+        int last = 0;
+        for (int i = 0; i < 200; ++i) {
+            int now = music.getTime();
+            EXPECT_GE(now, last);
+            last = now;
+        }
+        EXPECT_EQ(sink.count(), 0u);
     }
-    EXPECT_EQ(sink.count(), 0u);
 }
 
 // Without a sound card the music's position is real time since play, from
-// the offset. Each reading is bracketed by steady-clock reads: a busy machine
-// may delay a reading, but the position must still lie between the time
-// before and the time after it (with play's own bracket, and a little slack
-// for whole milliseconds).
-TEST(AudioOut, UnderTheDummyDriverTheMusicKeepsRealTime)
+// the offset, however the driver paces itself. Each reading is bracketed by
+// steady-clock reads: a busy machine may delay a reading, but the position
+// must still lie between the time before and the time after it (with play's
+// own bracket, and a little slack for whole milliseconds).
+TEST(AudioOut, WithoutASoundCardTheMusicKeepsRealTime)
 {
-    AudioDriver dummy("dummy");
-    TempFolder folder;
-    RecordingSink sink;
-    // 8000 Hz mono, 8 s, from 1 s in: the 3 s of sampling stay inside it.
-    writeFile("long.wav", wavBytes(8000, 1, std::vector<int16_t>(8 * 8000, 12000)));
-    SoundManager music;
-    ASSERT_TRUE(music.load("long.wav"));
-    const int offset = 1000;
-    const int64_t slack = 50;
-    music.setTime(offset);
-    const int64_t playBefore = steadyMs();
-    music.play();
-    const int64_t playAfter = steadyMs();
-    int readings = 0, outside = 0;
-    int64_t worstBelow = 0, worstAbove = 0;  // ms outside the bracket, either way
-    int last = 0;
-    for (;;) {
-        const int64_t before = steadyMs();
-        const int position = music.getTime();
-        const int64_t after = steadyMs();
-        const int64_t lowest = offset + (before - playAfter);
-        const int64_t highest = offset + (after - playBefore);
-        worstBelow = std::max(worstBelow, lowest - position);
-        worstAbove = std::max(worstAbove, position - highest);
-        if (position < lowest - slack || position > highest + slack)
-            ++outside;
-        ++readings;
-        last = position;
-        if (before - playAfter >= 3000)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (const NoCardDriver& chosen : NO_CARD_DRIVERS) {
+        SCOPED_TRACE(describe(chosen));
+        TempFolder folder;
+        NoCardSetup setup(chosen, folder.path() + "/capture.raw");
+        RecordingSink sink;
+        // 8000 Hz mono, 8 s, from 1 s in: the 3 s of sampling stay inside it.
+        writeFile("long.wav", wavBytes(8000, 1, std::vector<int16_t>(8 * 8000, 12000)));
+        SoundManager music;
+        ASSERT_TRUE(music.load("long.wav"));
+        const int offset = 1000;
+        const int64_t slack = 50;
+        music.setTime(offset);
+        const int64_t playBefore = steadyMs();
+        music.play();
+        const int64_t playAfter = steadyMs();
+        int readings = 0, outside = 0;
+        int64_t worstBelow = 0, worstAbove = 0;  // ms outside the bracket, either way
+        int last = 0;
+        for (;;) {
+            const int64_t before = steadyMs();
+            const int position = music.getTime();
+            const int64_t after = steadyMs();
+            const int64_t lowest = offset + (before - playAfter);
+            const int64_t highest = offset + (after - playBefore);
+            worstBelow = std::max(worstBelow, lowest - position);
+            worstAbove = std::max(worstAbove, position - highest);
+            if (position < lowest - slack || position > highest + slack)
+                ++outside;
+            ++readings;
+            last = position;
+            if (before - playAfter >= 3000)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::printf("%s driver: %d readings over %lld ms, last position %d ms; worst %lld ms behind, %lld ms "
+                    "ahead of the steady clock's bracket\n",
+                    describe(chosen).c_str(), readings, static_cast<long long>(steadyMs() - playBefore), last,
+                    static_cast<long long>(worstBelow), static_cast<long long>(worstAbove));
+        EXPECT_EQ(outside, 0) << "worst " << worstBelow << " ms behind, " << worstAbove << " ms ahead";
+        EXPECT_GE(last, offset + 3000 - slack);
+        EXPECT_EQ(sink.count(), 0u);
     }
-    std::printf("dummy driver: %d readings over %lld ms, last position %d ms; worst %lld ms behind, %lld ms ahead "
-                "of the steady clock's bracket\n",
-                readings, static_cast<long long>(steadyMs() - playBefore), last, static_cast<long long>(worstBelow),
-                static_cast<long long>(worstAbove));
-    EXPECT_EQ(outside, 0) << "worst " << worstBelow << " ms behind, " << worstAbove << " ms ahead";
-    EXPECT_GE(last, offset + 3000 - slack);
-    EXPECT_EQ(sink.count(), 0u);
 }
 
 // The stream's end still stops the clock when it follows real time.
-TEST(AudioOut, UnderTheDummyDriverTheStreamsEndStopsTheClock)
+TEST(AudioOut, WithoutASoundCardTheStreamsEndStopsTheClock)
 {
-    AudioDriver dummy("dummy");
-    TempFolder folder;
-    RecordingSink sink;
-    // 8000 Hz mono, 1 s, from 0.4 s in: 0.6 s to play.
-    writeFile("short.wav", wavBytes(8000, 1, std::vector<int16_t>(8000, 12000)));
-    SoundManager music;
-    ASSERT_TRUE(music.load("short.wav"));
-    music.setTime(400);
-    const int64_t start = steadyMs();
-    music.play();
-    while (steadyMs() - start < 900)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(music.getTime(), 1000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(music.getTime(), 1000);
-    EXPECT_EQ(music.getVU(), 0.0f);
-    EXPECT_EQ(sink.count(), 0u);
+    for (const NoCardDriver& chosen : NO_CARD_DRIVERS) {
+        SCOPED_TRACE(describe(chosen));
+        TempFolder folder;
+        NoCardSetup setup(chosen, folder.path() + "/capture.raw");
+        RecordingSink sink;
+        // 8000 Hz mono, 1 s, from 0.4 s in: 0.6 s to play.
+        writeFile("short.wav", wavBytes(8000, 1, std::vector<int16_t>(8000, 12000)));
+        SoundManager music;
+        ASSERT_TRUE(music.load("short.wav"));
+        music.setTime(400);
+        const int64_t start = steadyMs();
+        music.play();
+        while (steadyMs() - start < 900)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(music.getTime(), 1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(music.getTime(), 1000);
+        EXPECT_EQ(music.getVU(), 0.0f);
+        EXPECT_EQ(sink.count(), 0u);
+    }
+}
+
+// SDL's disk driver writes what it plays to SDL_DISKAUDIOFILE as raw 44100 Hz
+// stereo 32-bit floats (the format the device is opened with). The music is
+// 44100 Hz stereo 16-bit, so no rate or channel conversion touches it: the
+// file must hold exactly its samples / 32768, frame after frame from its
+// first, then silence. Before that, only what SDL writes while a device is
+// paused: whole buffers of silence between the device's opening, as the
+// music starts, and its start a moment later (none on an idle machine, a
+// buffer or so on a busy one). This holds whether the driver runs at the
+// music's pace, as fast as it can (delay 0: it waits for the show's clock,
+// and never runs more than a few buffers ahead of it) or slower than the
+// music (delay 50 ms a 1024-frame buffer: what the clock has played waits
+// for the driver).
+TEST(AudioOut, UnderTheDiskDriverTheFileHoldsTheMusic)
+{
+    const int frames = 22050;  // half a second
+    std::vector<int16_t> samples;
+    for (int i = 0; i < frames; ++i) {
+        samples.push_back(static_cast<int16_t>((i * 37) % 2001 * 16 - 16000));  // left: a sawtooth
+        samples.push_back(static_cast<int16_t>(i % 3 == 0 ? 20000 : -i));        // right: another shape
+    }
+    const int64_t deadlineMs = 20000;  // against a hang only: idle, a second at most
+    for (const NoCardDriver& chosen : NO_CARD_DRIVERS) {
+        if (std::string(chosen.driver) != "disk")
+            continue;
+        SCOPED_TRACE(describe(chosen));
+        TempFolder folder;
+        const std::string file = folder.path() + "/capture.raw";
+        NoCardSetup setup(chosen, file);
+        RecordingSink sink;
+        writeFile("song.wav", wavBytes(44100, 2, samples));
+        SoundManager music;
+        ASSERT_TRUE(music.load("song.wav"));
+        // Loading opens nothing yet: the time between loading and playing
+        // is not in the file.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const int64_t playBefore = steadyMs();
+        music.play();
+        // The file's frames, and the silent ones before the music's first
+        // (which is not silent).
+        auto readFile = [&file] {
+            std::ifstream in(file, std::ios::binary);
+            std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::vector<float> floats(bytes.size() / 8 * 2);
+            if (!floats.empty())
+                std::memcpy(floats.data(), bytes.data(), floats.size() * sizeof(float));
+            return floats;
+        };
+        auto silenceBefore = [](const std::vector<float>& floats) {
+            size_t lead = 0;
+            while (lead * 2 < floats.size() && floats[lead * 2] == 0.0f && floats[lead * 2 + 1] == 0.0f)
+                ++lead;
+            return lead;
+        };
+        // Until the music and a little silence are in the file. The show
+        // reads its clock meanwhile, as a frame would.
+        for (;;) {
+            const std::vector<float> floats = readFile();
+            if (floats.size() / 2 >= silenceBefore(floats) + frames + 2048 || steadyMs() - playBefore >= deadlineMs)
+                break;
+            music.getTime();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        music.stop();  // closes the driver's file
+        const int64_t elapsed = steadyMs() - playBefore;
+
+        const std::vector<float> floats = readFile();
+        const size_t written = floats.size() / 2;
+        const size_t lead = silenceBefore(floats);
+        std::printf("disk driver (%s): %zu frames written in %lld ms, %zu of them silence before the music\n",
+                    describe(chosen).c_str(), written, static_cast<long long>(elapsed), lead);
+        EXPECT_EQ(lead % 1024, 0u) << lead;
+        ASSERT_GE(written - lead, static_cast<size_t>(frames)) << "waited " << elapsed << " ms";
+        int wrong = 0, firstWrong = -1;
+        for (size_t i = 0; i < floats.size() - lead * 2; ++i) {
+            const float expected = i < samples.size() ? samples[i] / 32768.0f : 0.0f;
+            if (floats[lead * 2 + i] != expected && wrong++ == 0)
+                firstWrong = static_cast<int>(i);
+        }
+        EXPECT_EQ(wrong, 0) << "first wrong sample " << firstWrong << " of " << floats.size() - lead * 2;
+        // Never more than the driver's next buffer and the lead ahead of the
+        // clock at the moment the file was closed.
+        EXPECT_LE(written - lead, static_cast<size_t>(elapsed * 441 / 10 + 4096));
+        EXPECT_EQ(sink.count(), 0u);
+    }
 }
