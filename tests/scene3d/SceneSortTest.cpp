@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 #include <utility>
 
@@ -216,10 +217,10 @@ TEST(SceneSortTest, KeysLaidOutAgainstTheMiddlePivotSortAsThePlainQuicksortDoes)
 
 TEST(SceneSortTest, TheSortReadsKeysAtMostEightNLog2NTimes)
 {
-    // The quicksort's passes down to a depth of 2 log2 n read each key about
+    // The quicksort's passes down to a depth of 4 log2 n read each key about
     // once per level, then heapsort reads at most three keys per level of
-    // its heap for each entry: well within 8 n log2 n. Keys laid out against
-    // the pivot would take about n^2 / 2 reads without a bound.
+    // its heap for each entry: within 8 n log2 n. Keys laid out against the
+    // pivot would take about n^2 / 2 reads without a bound.
     Random::seed(99);
     for (int n : {100, 1000, 4096, 20000}) {
         const double bound = 8.0 * n * std::log2(double(n));
@@ -236,6 +237,8 @@ TEST(SceneSortTest, TheSortReadsKeysAtMostEightNLog2NTimes)
         }
         long reads = 0;
         const std::vector<int> order = playerOrder(middlePivotKiller(n), &reads);
+        std::printf("%d keys against the pivot: %ld reads, %.2f n log2 n\n", n, reads,
+                    double(reads) / (double(n) * std::log2(double(n))));
         EXPECT_LE(double(reads), bound) << n << " keys against the pivot";
         EXPECT_EQ(order.size(), size_t(n));
     }
