@@ -31,12 +31,15 @@ int CImage32FromData::loadBMP(const char* fileName)
         topDown = true;
     }
 
-    if (file.failed() || !allocatePicture(width, height, file.remaining())) {
+    const uint64_t dataBytes = file.remaining();
+    if (file.failed() || !allocatePicture(width, height, dataBytes)) {
         // An empty picture is simply empty; a header that cannot be read or that
         // asks for more than the file holds is no picture at all.
         if (!file.failed() && (width == 0 || height == 0))
             return 0;
-        warning((std::string("cant load file ") + fileName).c_str());
+        warning((file.failed() ? std::string("cant load file ") + fileName
+                               : pictureRefusal(width, height, dataBytes, fileName))
+                    .c_str());
         return 0;
     }
 

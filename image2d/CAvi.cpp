@@ -192,15 +192,16 @@ void CAvi::open(const char* path)
     if (static_cast<size_t>(count) * pixels > MAX_TOTAL_PIXELS)
         count = static_cast<int>(MAX_TOTAL_PIXELS / pixels);
     // The frames are pictures of the show: as many as its picture budget
-    // still holds, decided before anything is decoded. Without room for one
-    // the video is skipped, and the show goes on without it.
-    size_t affordable = PixelBudget::available() / pixels;
+    // still holds, each paid for before it is decoded. Without room for one
+    // the video is skipped, and the show goes on without it; with room for
+    // fewer than it has, it ends with the last picture there was room for.
+    const size_t affordable = PixelBudget::available() / pixels;
     if (affordable == 0) {
-        showWarning("CAvi error", cantOpen);
+        showWarning("CAvi error", PixelBudget::refusal(cantOpen));
         return;
     }
-    if (static_cast<size_t>(count) > affordable)
-        count = static_cast<int>(affordable);
+    const int framesInFile = count;
+    const int slots = static_cast<size_t>(count) > affordable ? static_cast<int>(affordable) : count;
 
     // Decode from the start of the file again.
     Demuxer reading;
@@ -209,7 +210,7 @@ void CAvi::open(const char* path)
         return;
     }
 
-    CImage32Buffered* frames = new (std::nothrow) CImage32Buffered[count];
+    CImage32Buffered* frames = new (std::nothrow) CImage32Buffered[slots];
     Packet p;
     Frame f;
     Scaler scaler;
@@ -228,14 +229,14 @@ void CAvi::open(const char* path)
     int filled = 0;
     int stored = 0;  // pictures held in frames, the blank one included
     int pictures = 0;
+    bool cut = false;
     auto fillUpTo = [&](int position) {
         for (; filled < position; ++filled) {
             if (stored == 0) {
+                // Fits: the budget holds one picture at least (see above).
                 frames[0].create(width, height);
-                if (!frames[0].hasPixels())
+                if (!frames[0].hasPixels() || !PixelBudget::pay(frames[0]))
                     return false;
-                // Fits: no more pictures are made than the frames counted above.
-                PixelBudget::take(pixels);
                 stored = 1;
             }
             shown.push_back(stored - 1);
@@ -245,27 +246,36 @@ void CAvi::open(const char* path)
     auto takeFrames = [&]() {
         while (avcodec_receive_frame(decoder.context, f.frame) >= 0) {
             int64_t position = framePosition(f.frame->best_effort_timestamp, stream, filled);
-            if (position < count && f.frame->width > 0 && f.frame->height > 0 &&
-                f.frame->format != AV_PIX_FMT_NONE && fillUpTo(static_cast<int>(position))) {
-                scaler.context = sws_getCachedContext(
-                    scaler.context, f.frame->width, f.frame->height, static_cast<AVPixelFormat>(f.frame->format),
-                    width, height, AV_PIX_FMT_BGR0, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
-                    nullptr, nullptr);
-                CImage32Buffered& image = frames[stored];
-                if (scaler.context)
-                    image.create(width, height);
-                if (scaler.context && image.hasPixels()) {
-                    uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(image.getPixels()), nullptr, nullptr, nullptr};
-                    int strides[4] = {width * 4, 0, 0, 0};
-                    sws_scale(scaler.context, f.frame->data, f.frame->linesize, 0, f.frame->height, planes, strides);
-                    // The fourth channel of a video frame is 0.
-                    uint32_t* pixel = image.getPixels();
-                    for (size_t i = 0; i < pixels; ++i)
-                        pixel[i] &= 0x00FFFFFF;
-                    PixelBudget::take(pixels);
-                    shown.push_back(stored++);
-                    ++filled;
-                    ++pictures;
+            const bool usable = position < count && f.frame->width > 0 && f.frame->height > 0 &&
+                                f.frame->format != AV_PIX_FMT_NONE;
+            if (usable && fillUpTo(static_cast<int>(position))) {
+                if (stored == slots) {
+                    // No room left for this picture: the video ends before it.
+                    count = static_cast<int>(position);
+                    cut = true;
+                } else {
+                    scaler.context = sws_getCachedContext(
+                        scaler.context, f.frame->width, f.frame->height, static_cast<AVPixelFormat>(f.frame->format),
+                        width, height, AV_PIX_FMT_BGR0, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
+                        nullptr, nullptr, nullptr);
+                    CImage32Buffered& image = frames[stored];
+                    if (scaler.context)
+                        image.create(width, height);
+                    // Fits: fewer pictures than the budget holds are made.
+                    if (scaler.context && image.hasPixels() && PixelBudget::pay(image)) {
+                        uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(image.getPixels()), nullptr, nullptr,
+                                              nullptr};
+                        int strides[4] = {width * 4, 0, 0, 0};
+                        sws_scale(scaler.context, f.frame->data, f.frame->linesize, 0, f.frame->height, planes,
+                                  strides);
+                        // The fourth channel of a video frame is 0.
+                        uint32_t* pixel = image.getPixels();
+                        for (size_t i = 0; i < pixels; ++i)
+                            pixel[i] &= 0x00FFFFFF;
+                        shown.push_back(stored++);
+                        ++filled;
+                        ++pictures;
+                    }
                 }
             }
             av_frame_unref(f.frame);
@@ -294,4 +304,10 @@ void CAvi::open(const char* path)
     m_nbFrame = filled;
     m_pFrames = frames;
     m_shown = std::move(shown);
+    if (cut) {
+        m_bCutByBudget = true;
+        showWarning("CAvi error", PixelBudget::refusal("file " + std::string(name) + " cut to " +
+                                                       std::to_string(filled) + " of its " +
+                                                       std::to_string(framesInFile) + " frames"));
+    }
 }

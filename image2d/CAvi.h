@@ -21,6 +21,9 @@ public:
     CImage32Buffered* getFrame(int index) const;
 
     int getNbFrame() const { return m_nbFrame; }
+    // True when the show's picture budget ended the video before its last
+    // frame (which has been reported, once).
+    bool isCutByBudget() const { return m_bCutByBudget; }
     int getWidth() const { return m_width; }
     int getHeight() const { return m_height; }
 
@@ -38,4 +41,5 @@ private:
     // The decoded pictures; m_shown gives the picture of each frame position.
     CImage32Buffered* m_pFrames = nullptr;
     std::vector<int> m_shown;
+    bool m_bCutByBudget = false;
 };

@@ -2,6 +2,7 @@
 #include "image2d/CImage32.h"
 
 #include "core/Messages.h"
+#include "image2d/PixelBudget.h"
 
 #include <cstring>
 #include <new>
@@ -27,6 +28,9 @@ bool CImage32::allocate(int width, int height)
 
 void CImage32::releaseBuffer()
 {
+    // What the pixels cost the show's picture budget goes back with them.
+    if (m_pBuffer)
+        PixelBudget::letGo(m_pPixels);
     delete[] m_pBuffer;
     m_pBuffer = nullptr;
     m_pPixels = nullptr;

@@ -113,18 +113,34 @@ bool endsWithIgnoringCase(const char* name, size_t length, const char* ext)
     return true;
 }
 
+// Whether a header's size can be a picture of a file with dataBytes left.
+bool isPicture(uint64_t pixels, uint64_t dataBytes)
+{
+    return pixels != 0 && pixels <= CImage32::MAX_PIXELS &&
+           (pixels + MAX_PIXELS_PER_FILE_BYTE - 1) / MAX_PIXELS_PER_FILE_BYTE <= dataBytes;
+}
+
 }  // namespace
+
+std::string pictureRefusal(uint32_t width, uint32_t height, uint64_t dataBytes, const char* fileName)
+{
+    const std::string cantLoad = std::string("cant load file ") + (fileName ? fileName : "");
+    // A whole picture that the show has no room left for: not a damaged file.
+    const uint64_t pixels = static_cast<uint64_t>(width) * height;
+    if (isPicture(pixels, dataBytes) && pixels > PixelBudget::available())
+        return PixelBudget::refusal(cantLoad);
+    return cantLoad;
+}
 
 bool CImage32FromData::allocatePicture(uint32_t width, uint32_t height, uint64_t dataBytes)
 {
     uint64_t pixels = static_cast<uint64_t>(width) * height;
-    if (pixels == 0 || pixels > MAX_PIXELS || (pixels + MAX_PIXELS_PER_FILE_BYTE - 1) / MAX_PIXELS_PER_FILE_BYTE > dataBytes)
-        return false;
-    if (pixels > PixelBudget::available())
+    if (!isPicture(pixels, dataBytes) || pixels > PixelBudget::available())
         return false;
     if (!allocate(static_cast<int>(width), static_cast<int>(height)))
         return false;
-    PixelBudget::take(static_cast<size_t>(pixels));
+    // Fits: the budget was asked just above.
+    PixelBudget::pay(*this);
     return true;
 }
 

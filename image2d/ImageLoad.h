@@ -11,6 +11,12 @@
 // authored on Windows, with backslashes and names in any letter case.
 std::string resolveDataFilePath(const char* name);
 
+// The warning of a picture reader whose picture of width x height, in a file
+// with dataBytes left after its header, could not be allocated: "cant load
+// file" and the name, saying so when the picture is refused only because
+// the show's pictures have no room left for it.
+std::string pictureRefusal(uint32_t width, uint32_t height, uint64_t dataBytes, const char* fileName);
+
 // Reads a regular file front to back. A read past the end yields zero bytes
 // and sets a sticky failure flag, so a truncated file never reads garbage and
 // a loader can stop at the first short read.

@@ -142,7 +142,8 @@ int CImage32FromData::loadTGA(const char* fileName)
         return 0;
     }
 
-    bool allocated = allocatePicture(width, height, file.remaining());
+    const uint64_t dataBytes = file.remaining();
+    bool allocated = allocatePicture(width, height, dataBytes);
     bool knownType = imageType == TgaLayout::TYPE_PALETTE || imageType == TgaLayout::TYPE_TRUE_COLOR ||
                      imageType == TgaLayout::TYPE_PALETTE_RLE || imageType == TgaLayout::TYPE_TRUE_COLOR_RLE;
     if (!knownType) {
@@ -153,7 +154,7 @@ int CImage32FromData::loadTGA(const char* fileName)
     if (!allocated) {
         if (width == 0 || height == 0)
             return 0;
-        warning((std::string("cant load file ") + fileName).c_str());
+        warning(pictureRefusal(width, height, dataBytes, fileName).c_str());
         return 0;
     }
 

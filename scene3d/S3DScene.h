@@ -93,7 +93,7 @@ public:
     // Orders items[lo..hi] by descending key with the player's own
     // quicksort: items of equal key end in the order its exchanges leave,
     // which decides how blended pixels mix. Its depth is bounded: a range
-    // still longer than a few items past twice log2 of the count is
+    // still longer than a few items past four times log2 of the count is
     // finished by heapsort, so keys laid out against the middle pivot cost
     // n log n, not n^2 (distinct keys end in the same order either way).
     // `stack` holds at least 2 x (hi - lo + 1) ints.
@@ -145,6 +145,9 @@ private:
 
     // Ranges this short finish with the quicksort whatever their depth.
     static constexpr int SORT_SMALL_RANGE = 16;
+    // The quicksort's depth limit, per halving of the count (per level of
+    // log2 n).
+    static constexpr int SORT_DEPTH_PER_LEVEL = 4;
     template <class Item, class Key>
     static void heapSortDescending(Item* items, int count, Key key);
 
@@ -204,13 +207,17 @@ void S3DScene::sortDescending(Item* items, int lo, int hi, Key key, int* stack)
     if (lo >= hi)
         return;
     // Unlucky keys (a file can lay them out against the middle pivot) make
-    // the quicksort peel one entry per pass. Past a depth of twice log2 of
-    // the count a range of more than a few entries is finished by heapsort,
-    // whose worst case is n log n; before that, and for the small ranges,
-    // the partitions and so the order of equal keys are the quicksort's.
+    // the quicksort peel one entry per pass. Past a depth of four times log2
+    // of the count a range of more than a few entries is finished by
+    // heapsort, whose worst case is n log n; before that, and for the small
+    // ranges, the partitions and so the order of equal keys are the
+    // quicksort's. Ordinary keys stay well within the limit: in random
+    // layouts of 65535 keys no range of more than 16 entries lies deeper
+    // than about 2.6 log2 n, so their equal keys keep the quicksort's order
+    // (a limit of twice log2 n sent most such layouts to the heapsort).
     int limit = 0;
     for (unsigned n = unsigned(hi - lo + 1); n > 1; n >>= 1)
-        limit += 2;
+        limit += SORT_DEPTH_PER_LEVEL;
     // The ranges the recursive form would sort later wait on a stack of our
     // own, so a long list of unlucky keys cannot exhaust the call stack.
     // Each pending range holds two entries or more and none overlap, so at

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -110,6 +111,12 @@ void S3DTexture32::load(const StringC& name)
     m_pAvi = new S3DTextureAvi;
     m_pAvi->load(path.getName());
     setImage(m_pAvi->getFrame(0));
+    if (!m_pImage) {
+        // No texture can use its frames: their pixels go back to the show's
+        // pictures with them.
+        delete m_pAvi;
+        m_pAvi = nullptr;
+    }
 }
 
 void S3DTexture32::load(const StringC& name, float u, float v, float w, float h)
@@ -141,8 +148,8 @@ void S3DTexture32::loadImage(const StringC& name)
     m_pOwnedImage->takeFrom(picture);
     setImage(m_pOwnedImage);
     if (m_pImage != m_pOwnedImage) {
-        // No texture can use it: its pixels go back to the show's pictures.
-        PixelBudget::giveBack(m_pOwnedImage->pixelCount());
+        // No texture can use it: its pixels go back to the show's pictures
+        // with it.
         delete m_pOwnedImage;
         m_pOwnedImage = nullptr;
     }
@@ -192,14 +199,26 @@ void S3DTexture32::loadImage(const StringC& name, float u, float v, float w, flo
     CImage32External region;
     region.setPixelData(static_cast<int>(regionWidth), static_cast<int>(regionHeight), pixels);
 
+    CImage32Buffered* image = new CImage32Buffered;
+    image->init256x256(&region);
+    CImage32Buffered* tiled = new CImage32Buffered(256, 256);
+    tiled->init256x256Tiled(&region);
+    // Only the resampled copies stay: the file's picture gives its pixels
+    // back to the show's pictures, and the copies are paid for in its place.
+    {
+        CImage32Buffered dropped;
+        dropped.takeFrom(picture);
+    }
+    if (!PixelBudget::pay(*image) || !PixelBudget::pay(*tiled)) {
+        warning(PixelBudget::refusal(std::string("cant load file ") + name.getName()).c_str());
+        delete image;
+        delete tiled;
+        return;
+    }
     release();
-    m_pOwnedImage = new CImage32Buffered;
-    m_pOwnedImage->init256x256(&region);
-    m_pOwnedTiled = new CImage32Buffered(256, 256);
-    m_pOwnedTiled->init256x256Tiled(&region);
+    m_pOwnedImage = image;
+    m_pOwnedTiled = tiled;
     // Masks and shifts are left alone: their defaults fit 256x256.
     m_pImage = m_pOwnedImage;
     m_pTiled = m_pOwnedTiled;
-    // Only the resampled copies stay.
-    PixelBudget::giveBack(picture.pixelCount());
 }

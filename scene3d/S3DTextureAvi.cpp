@@ -8,7 +8,6 @@
 
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -17,6 +16,14 @@ namespace {
 // 256x256 twice per frame. Further frames are dropped.
 constexpr size_t MAX_TILED_PIXELS = CAvi::MAX_TOTAL_PIXELS;
 constexpr size_t PIXELS_PER_TILED_FRAME = 2 * 256 * 256;
+
+// Frees an image's pixels (giving them back to the picture budget that paid
+// for them) without needing a size for it.
+void freePixels(CImage32& image)
+{
+    CImage32Buffered dropped;
+    dropped.takeFrom(image);
+}
 
 }  // namespace
 
@@ -43,6 +50,7 @@ void S3DTextureAvi::loadTiled(const char* path) { load(path, true); }
 void S3DTextureAvi::load(const char* path, bool tiled)
 {
     release();
+    const std::string name = path ? path : "";
     CAvi video(path);
     int count = video.getNbFrame();
     if (count <= 0) {
@@ -56,37 +64,62 @@ void S3DTextureAvi::load(const char* path, bool tiled)
     if (tiled)
         m_pTiledFrame = new CImage32Buffered[count];
     // The video's pictures are taken over, not copied, so a frame is held
-    // once. A picture the video shows at several positions (a dropped frame)
-    // goes to the first of them; the others get copies.
-    std::unordered_map<const CImage32*, int> taken;
+    // once; resampled, the copies take the picture's place in the show's
+    // picture budget. A picture the video shows at several positions (a
+    // dropped frame) goes to the first of them; the others get copies,
+    // paid for as they are made. Where the budget has no room left, the
+    // video ends.
+    std::unordered_map<const CImage32*, int> firstShown;
+    int kept = count;
     for (int i = 0; i < count; ++i) {
         CImage32Buffered* frame = video.getFrame(i);
-        if (tiled) {
+        auto first = firstShown.find(frame);
+        if (first == firstShown.end()) {
+            firstShown.emplace(frame, i);
+            if (!tiled) {
+                m_pFrame[i].takeFrom(*frame);
+                continue;
+            }
             m_pFrame[i].init256x256(frame);
             m_pTiledFrame[i].create(256, 256);
             m_pTiledFrame[i].init256x256Tiled(frame);
-            continue;
-        }
-        auto first = taken.find(frame);
-        if (first == taken.end()) {
-            taken.emplace(frame, i);
-            m_pFrame[i].takeFrom(*frame);
-        } else if (PixelBudget::take(m_pFrame[first->second].pixelCount())) {
-            m_pFrame[i].copyFrom(&m_pFrame[first->second]);
+            freePixels(*frame);
+            if (PixelBudget::pay(m_pFrame[i]) && PixelBudget::pay(m_pTiledFrame[i]))
+                continue;
         } else {
-            count = i;
-            break;
+            const int k = first->second;
+            const size_t needed = m_pFrame[k].pixelCount() + (tiled ? m_pTiledFrame[k].pixelCount() : 0);
+            if (needed <= PixelBudget::available()) {
+                m_pFrame[i].copyFrom(&m_pFrame[k]);
+                PixelBudget::pay(m_pFrame[i]);
+                if (tiled) {
+                    m_pTiledFrame[i].copyFrom(&m_pTiledFrame[k]);
+                    PixelBudget::pay(m_pTiledFrame[i]);
+                }
+                continue;
+            }
+        }
+        kept = i;
+        break;
+    }
+    if (kept < count) {
+        // What was made for the frame that did not fit goes with it.
+        freePixels(m_pFrame[kept]);
+        if (tiled)
+            freePixels(m_pTiledFrame[kept]);
+        // A video the reader itself cut short has said so already.
+        if (!video.isCutByBudget())
+            warning(PixelBudget::refusal(kept == 0 ? "can't open file " + name
+                                                   : "file " + name + " cut to " +
+                                                         std::to_string(kept) + " of its " +
+                                                         std::to_string(video.getNbFrame()) + " frames")
+                        .c_str());
+        if (kept == 0) {
+            release();
+            return;
         }
     }
-    if (tiled) {
-        // Only the resampled copies stay: the video's own pictures go back
-        // to the show's pictures with it.
-        std::unordered_set<const CImage32*> pictures;
-        for (int i = 0; i < video.getNbFrame(); ++i)
-            if (pictures.insert(video.getFrame(i)).second)
-                PixelBudget::giveBack(video.getFrame(i)->pixelCount());
-    }
-    m_nbFrame = count;
+    m_nbFrame = kept;
 }
 
 namespace {

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 #include <utility>
 
@@ -215,10 +217,10 @@ TEST(SceneSortTest, KeysLaidOutAgainstTheMiddlePivotSortAsThePlainQuicksortDoes)
 
 TEST(SceneSortTest, TheSortReadsKeysAtMostEightNLog2NTimes)
 {
-    // The quicksort's passes down to a depth of 2 log2 n read each key about
+    // The quicksort's passes down to a depth of 4 log2 n read each key about
     // once per level, then heapsort reads at most three keys per level of
-    // its heap for each entry: well within 8 n log2 n. Keys laid out against
-    // the pivot would take about n^2 / 2 reads without a bound.
+    // its heap for each entry: within 8 n log2 n. Keys laid out against the
+    // pivot would take about n^2 / 2 reads without a bound.
     Random::seed(99);
     for (int n : {100, 1000, 4096, 20000}) {
         const double bound = 8.0 * n * std::log2(double(n));
@@ -235,6 +237,8 @@ TEST(SceneSortTest, TheSortReadsKeysAtMostEightNLog2NTimes)
         }
         long reads = 0;
         const std::vector<int> order = playerOrder(middlePivotKiller(n), &reads);
+        std::printf("%d keys against the pivot: %ld reads, %.2f n log2 n\n", n, reads,
+                    double(reads) / (double(n) * std::log2(double(n))));
         EXPECT_LE(double(reads), bound) << n << " keys against the pivot";
         EXPECT_EQ(order.size(), size_t(n));
     }
@@ -258,6 +262,30 @@ TEST(SceneSortTest, RandomKeysSortAsThePlainQuicksortDoes)
             k = float(Random::next() % values) * 0.25f;
         EXPECT_EQ(playerOrder(distinct), plainOrder(distinct)) << round;
         EXPECT_EQ(playerOrder(equals), plainOrder(equals)) << round;
+    }
+}
+
+TEST(SceneSortTest, EqualKeysAmongManyValuesSortAsThePlainQuicksortDoesAtLargeCounts)
+{
+    // Depth keys of an ordinary scene: 65535 faces between 200 and 220 away,
+    // each the float nearest a random depth. Floats there lie 2^-16 apart,
+    // so about 1600 pairs of faces share a key among 65000 others. Their
+    // ranges go deep enough that a limit of twice log2 n handed some to the
+    // heapsort, which left such equal keys in another order; the quicksort's
+    // own order must hold on every layout.
+    const int n = 65535;
+    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+        Random::seed(seed);
+        std::vector<float> keys(static_cast<size_t>(n));
+        for (float& k : keys) {
+            const double u = double(Random::next() * 32768 + Random::next()) / (32768.0 * 32768.0);
+            k = float(-200.0 - 20.0 * u);
+        }
+        std::vector<float> sorted = keys;
+        std::sort(sorted.begin(), sorted.end());
+        const long shared = long(sorted.size()) - long(std::unique(sorted.begin(), sorted.end()) - sorted.begin());
+        EXPECT_GT(shared, 1000) << "seed " << seed;
+        EXPECT_EQ(playerOrder(keys), plainOrder(keys)) << "seed " << seed;
     }
 }
 

@@ -2,7 +2,8 @@
 // them: IMAGE lines, textures of a 3D scene's materials, images of a 2D
 // scene, video frames. Shows written by hand name large run-length TGA files
 // (a few MB on disk, 256 MB decoded) many times over; the first picture that
-// does not fit is refused before it is decoded, and the show plays on.
+// does not fit is refused before it is decoded, saying so, and the show
+// plays on.
 #include "core/Messages.h"
 #include "image2d/CImage32.h"
 #include "image2d/S2DImage.h"
@@ -176,7 +177,8 @@ TEST(PictureBudget, TexturesBeyondTheBudgetAreRefusedAndTheShowPlaysOn)
                 const Message& m = sink.messages()[k];
                 EXPECT_EQ(m.kind, MessageKind::Warning);
                 EXPECT_EQ(m.caption, "CImage32FromData");
-                EXPECT_EQ(m.text.rfind("cant load file ", 0), 0u) << m.text;
+                EXPECT_EQ(m.text.rfind("too many pictures: cant load file ", 0), 0u) << m.text;
+                EXPECT_NE(m.text.find("picture budget"), std::string::npos) << m.text;
                 const std::string file = textures[k + 1];
                 EXPECT_NE(m.text.find(file), std::string::npos) << m.text << " for " << file;
             }
@@ -274,10 +276,10 @@ TEST(PictureBudget, EveryKindOfPictureDrawsOnTheOneBudget)
     // warning: the show goes on.
     ASSERT_EQ(sink.count(), 3u);
     EXPECT_EQ(sink.messages()[0].caption, "CImage32FromData");
-    EXPECT_EQ(sink.messages()[0].text, "cant load file small.bmp");
+    EXPECT_EQ(sink.messages()[0].text, "too many pictures: cant load file small.bmp, over the show's picture budget");
     EXPECT_EQ(sink.messages()[1].kind, MessageKind::Warning);
     EXPECT_EQ(sink.messages()[1].caption, "CAvi error");
-    EXPECT_EQ(sink.messages()[1].text, "can't open file clip.avi");
+    EXPECT_EQ(sink.messages()[1].text, "too many pictures: can't open file clip.avi, over the show's picture budget");
     EXPECT_EQ(sink.messages()[2].caption, "CImage32FromData");
     EXPECT_NE(sink.messages()[2].text.find("small.bmp"), std::string::npos) << sink.messages()[2].text;
     for (const Message& m : sink.messages())

@@ -63,7 +63,7 @@ TEST(ScriptRessources, PicturesShareOneBudget)
     // A show written by hand: a 2 MB run-length TGA of 8192x8192 named by 40
     // IMAGE lines. Each line decodes its own copy, 256 MB each; together they
     // draw on the budget of one such picture, so the first loads and the
-    // other 39 get the reader's failure and no pixels.
+    // other 39 are refused, saying the budget is why, and get no pixels.
     RecordingSink sink;
     TempFolder dir;
     testdata::TgaHeader header;
@@ -100,8 +100,8 @@ TEST(ScriptRessources, PicturesShareOneBudget)
     for (const Message& m : sink.messages()) {
         EXPECT_EQ(m.kind, MessageKind::Warning);
         EXPECT_EQ(m.caption, "CImage32FromData");
-        EXPECT_EQ(m.text.rfind("cant load file ", 0), 0u) << m.text;
-        EXPECT_NE(m.text.find("big.tga"), std::string::npos) << m.text;
+        EXPECT_EQ(m.text.rfind("too many pictures: cant load file ", 0), 0u) << m.text;
+        EXPECT_NE(m.text.find("big.tga, over the show's picture budget"), std::string::npos) << m.text;
     }
 }
 
@@ -135,7 +135,8 @@ TEST(ScriptRessources, SmallPicturesAllLoadWithinTheBudget)
     }
     ASSERT_NE(engine.findImageBuffer("e"), nullptr);
     EXPECT_EQ(engine.findImageBuffer("e")->getPixels(), nullptr);
-    EXPECT_EQ(sink.texts(), std::vector<std::string>{"cant load file " + dir.path() + "/quarter.tga"});
+    EXPECT_EQ(sink.texts(), std::vector<std::string>{"too many pictures: cant load file " + dir.path() +
+                                                     "/quarter.tga, over the show's picture budget"});
 }
 
 TEST(ScriptRessources, ImageOfAnotherSizeIsRefusedByTheBlit)
