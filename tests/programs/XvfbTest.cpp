@@ -188,16 +188,51 @@ bool writeQuartersShow(const std::string& folder)
     return true;
 }
 
-// What the server does when its last client leaves.
-enum class LastClientLeaves { KeepsRunning, Resets };
+struct ServerOptions {
+    // Without -noreset the server resets when its last client leaves.
+    bool resetsWhenTheLastClientLeaves = false;
+    // With a framebuffer folder the screen can be read from its file,
+    // without connecting to the server.
+    std::string framebufferFolder;
+    // Every client's connection and disconnection in the server's output.
+    bool logsClients = false;
+};
+
+// How often a process took up a connection to the server while it had none:
+// 1 for a program that connects once and holds on, more where it let the
+// connection go and came back. Read from the server's audit lines, e.g.
+// "client 1 connected from local host ( uid=0 gid=0 pid=31782 )" and
+// "client 1 disconnected".
+int connectionsTakenUp(const std::string& serverLog, pid_t pid)
+{
+    std::map<int, pid_t> owner;
+    int open = 0, takenUp = 0;
+    std::istringstream lines(serverLog);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t at = line.find(": client ");
+        if (at == std::string::npos)
+            continue;
+        const int client = std::atoi(line.c_str() + at + 9);
+        if (line.find(" connected from ", at) != std::string::npos) {
+            const size_t p = line.find("pid=", at);
+            owner[client] = p == std::string::npos ? -1 : static_cast<pid_t>(std::atol(line.c_str() + p + 4));
+            if (owner[client] == pid && open++ == 0)
+                ++takenUp;
+        } else if (line.find(" disconnected", at) != std::string::npos) {
+            if (owner.count(client) && owner[client] == pid && open > 0)
+                --open;
+            owner.erase(client);
+        }
+    }
+    return takenUp;
+}
 
 // Xvfb on a display number it picks itself, told back through a pipe.
 class VirtualScreen {
 public:
-    // Empty reason: running, on display(). With a framebuffer folder the
-    // screen can be read from its file, without connecting to the server.
-    std::string start(const std::string& folder, LastClientLeaves last = LastClientLeaves::KeepsRunning,
-                      const std::string& framebufferFolder = "")
+    // Empty reason: running, on display().
+    std::string start(const std::string& folder, const ServerOptions& options = {})
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -205,12 +240,16 @@ public:
         std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
                                          std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H) + "x24",
                                          "-nolisten", "tcp"};
-        if (last == LastClientLeaves::KeepsRunning)
+        if (!options.resetsWhenTheLastClientLeaves)
             argv.push_back("-noreset");
-        if (!framebufferFolder.empty()) {
+        if (!options.framebufferFolder.empty()) {
             argv.push_back("-fbdir");
-            argv.push_back(framebufferFolder);
-            m_framebuffer = framebufferFolder + "/Xvfb_screen0";
+            argv.push_back(options.framebufferFolder);
+            m_framebuffer = options.framebufferFolder + "/Xvfb_screen0";
+        }
+        if (options.logsClients) {
+            argv.push_back("-audit");
+            argv.push_back("2");
         }
         const bool started = m_server.start(argv, {}, folder + "/xvfb.txt");
         close(fds[1]);
@@ -240,6 +279,8 @@ public:
         return "";
     }
     const std::string& display() const { return m_display; }
+    // What the server has written so far.
+    std::string output() const { return m_server.output(); }
     // The screen as it is now, read from the framebuffer file.
     std::vector<uint32_t> screen(int& width, int& height) const { return readXwd(m_framebuffer, width, height); }
 
@@ -379,7 +420,10 @@ TEST_P(PlayerOnXvfb, ScreenHoldsTheFrameAndEscapeEndsTheProgram)
 // arrives meanwhile. Nothing else is connected while the player starts: the
 // test reads the screen from the server's framebuffer file, and only once the
 // frame is up does xdotool connect, to send Escape. Each of the starts in a
-// row must have its frame on the screen, never a show played unseen.
+// row must have its frame on the screen, never a show played unseen; and,
+// from the server's log of its clients, each player must have connected once
+// and held on: a player that lets its connection go and comes back loses the
+// race against the reset only now and then, but lets go every time.
 TEST(PlayerOnBareXvfb, EveryStartInARowHasItsFrameOnTheScreen)
 {
     constexpr int STARTS = 5;
@@ -389,22 +433,19 @@ TEST(PlayerOnBareXvfb, EveryStartInARowHasItsFrameOnTheScreen)
     TempFolder dir;
     ASSERT_TRUE(dir.valid());
     VirtualScreen screen;
-    const std::string reason = screen.start(dir.path(), LastClientLeaves::Resets, dir.path());
+    ServerOptions bare;
+    bare.resetsWhenTheLastClientLeaves = true;
+    bare.framebufferFolder = dir.path();
+    bare.logsClients = true;
+    const std::string reason = screen.start(dir.path(), bare);
     if (!reason.empty())
         GTEST_SKIP() << "no X server can be started here: " << reason;
     ASSERT_TRUE(writeQuartersShow(dir.path()));
 
     std::string record;
-    int shown = 0;
+    int shown = 0, heldOn = 0;
     for (int start = 1; start <= STARTS; ++start) {
         const std::string name = "start " + std::to_string(start);
-        // The previous player's exit made the server reset: a player that
-        // connected during the reset would be dropped by the harness's timing,
-        // not its own.
-        const WaitTimer settling;
-        ASSERT_TRUE(screen.waitUntilWaitingForClients(kServerDeadline)) << name << ": the server never came back";
-        settling.report(name + ": Xvfb back to waiting for clients", kServerDeadline);
-
         ChildProcess player;
         ASSERT_TRUE(player.start({PLAYER512_PATH, dir.path() + "/show.kscx"},
                                  {{"DISPLAY", screen.display()},
@@ -429,27 +470,37 @@ TEST(PlayerOnBareXvfb, EveryStartInARowHasItsFrameOnTheScreen)
         }
         const double took = starting.report("player512 " + name + ", from its start to its frame on the screen",
                                             kFrameDeadline);
-        char line[160];
+        char line[200];
         if (up) {
-            std::snprintf(line, sizeof line, "%s: frame on the screen after %.3f s\n", name.c_str(), took);
+            std::snprintf(line, sizeof line, "%s: frame on the screen after %.3f s", name.c_str(), took);
             ++shown;
             EXPECT_TRUE(runTool({"xdotool", "key", "Escape"}, screen.display(), dir.path() + "/xdotool.txt"))
                 << name << ": xdotool could not send Escape";
         } else if (player.running()) {
-            std::snprintf(line, sizeof line, "%s: no frame on the screen after %.3f s, the player still playing\n",
+            std::snprintf(line, sizeof line, "%s: no frame on the screen after %.3f s, the player still playing",
                           name.c_str(), took);
             player.signal(SIGTERM);
         } else {
-            std::snprintf(line, sizeof line, "%s: no frame, the player ended (%s) after %.3f s\n", name.c_str(),
+            std::snprintf(line, sizeof line, "%s: no frame, the player ended (%s) after %.3f s", name.c_str(),
                           player.howItEnded().c_str(), took);
         }
-        record += line;
-        std::printf("[ outcome  ] %s", line);
-        std::fflush(stdout);
         const WaitTimer closing;
         const bool ended = player.waitForExit(kExitDeadline);
         closing.report("player512 " + name + ", from Escape or SIGTERM to its exit", kExitDeadline);
         EXPECT_TRUE(ended) << name << ": still running\n" << player.output();
+        // The player's leaving makes the server reset; once it waits for
+        // clients again, its log is complete and the next player is not
+        // dropped by the test's timing.
+        const WaitTimer settling;
+        ASSERT_TRUE(screen.waitUntilWaitingForClients(kServerDeadline)) << name << ": the server never came back";
+        settling.report(name + ": Xvfb from the player's exit back to waiting for clients", kServerDeadline);
+        const int connections = connectionsTakenUp(screen.output(), player.pid());
+        heldOn += connections == 1 ? 1 : 0;
+        const std::string outcome = line + std::string("; connected ") + std::to_string(connections)
+            + (connections == 1 ? " time" : " times") + "\n";
+        record += outcome;
+        std::printf("[ outcome  ] %s", outcome.c_str());
+        std::fflush(stdout);
         if (up)
             EXPECT_EQ(player.howItEnded(), "exit 0") << name << "\n" << player.output();
         else
@@ -457,4 +508,5 @@ TEST(PlayerOnBareXvfb, EveryStartInARowHasItsFrameOnTheScreen)
                 + "\n";
     }
     EXPECT_EQ(shown, STARTS) << record;
+    EXPECT_EQ(heldOn, STARTS) << record;
 }
