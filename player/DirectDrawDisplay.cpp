@@ -3,7 +3,9 @@
 
 #include "core/Messages.h"
 #include "player/BitmapFont.h"
+#include "player/PlayerVideo.h"
 #include "player/PlayerWindow.h"
+#include "player/ShellRules.h"
 
 #include <SDL.h>
 
@@ -28,14 +30,27 @@ bool DirectDrawDisplay::create(PlayerWindow* window, int width, int height, int 
     m_bitsPerPixel = bitsPerPixel;
     m_desktopBitsPerPixel = desktopBitsPerPixel;
     m_fullScreen = fullScreen;
-    if (!m_video) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!m_created) {
+        if (!PlayerVideo::open()) {
             directDrawError("DirectDrawCreateEx FAILED");
             return false;
         }
-        m_video = true;
+        m_created = true;
     }
+    if (!checkScreen())
+        return false;
     return m_fullScreen ? initFullScreen() : initWindowed();
+}
+
+bool DirectDrawDisplay::checkScreen()
+{
+    if (PlayerVideo::shows())
+        return true;
+    // On a driver that shows nothing and that nobody asked for, the show
+    // would play where nobody sees it.
+    releaseSurfaces();
+    directDrawError(NO_DISPLAY_MESSAGE);
+    return false;
 }
 
 bool DirectDrawDisplay::initFullScreen()
@@ -158,14 +173,14 @@ void DirectDrawDisplay::releaseSurfaces()
 
 void DirectDrawDisplay::release()
 {
-    if (!m_video)
+    if (!m_created)
         return;
     releaseSurfaces();
     SDL_Window* window = m_pWindow ? m_pWindow->getSdlWindow() : nullptr;
     if (window)
         SDL_SetWindowFullscreen(window, 0);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    m_video = false;
+    // The video itself stays up to the program's end.
+    m_created = false;
 }
 
 uint32_t* DirectDrawDisplay::lock()
@@ -201,7 +216,9 @@ void DirectDrawDisplay::drawText(const char* text, int x, int y)
 
 void DirectDrawDisplay::toggleFullScreen()
 {
-    if (m_video) {
+    if (m_created && !checkScreen())
+        return;
+    if (m_created) {
         SDL_Window* window = m_pWindow ? m_pWindow->getSdlWindow() : nullptr;
         if (window)
             SDL_SetWindowFullscreen(window, 0);
@@ -230,7 +247,9 @@ void DirectDrawDisplay::toggleFullScreen()
 
 void DirectDrawDisplay::restore()
 {
-    if (!m_video || !m_pWindow || !m_pWindow->exists())
+    if (!m_created || !m_pWindow || !m_pWindow->exists())
+        return;
+    if ((!m_presenter.isOpen() || !m_backBuffer) && !checkScreen())
         return;
     if (!m_presenter.isOpen() && !createPrimarySurface())
         return;

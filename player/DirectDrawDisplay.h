@@ -58,9 +58,11 @@ private:
     bool createPrimarySurface();
     bool createBufferSurface();
     void releaseSurfaces();
+    // true when the video shows on a screen, else the no-display error.
+    bool checkScreen();
     bool readColorMode();
 
-    bool m_video = false;  // the video subsystem, held while the display exists
+    bool m_created = false;  // from create to release
     bool m_pathChosen = false;
     PresentPath m_path = PresentPath::Surface;
     ScreenPresenter m_presenter;

@@ -58,7 +58,9 @@ bool PlayerShell::start(const char* commandLine)
 {
     m_desktopBitsPerPixel = getDesktopBitDepth();
     if (!m_window.create(WINDOW_TITLE, m_settings.width, m_settings.height, m_settings.fullScreen)) {
-        std::fprintf(stderr, "no window: %s\n", SDL_GetError());
+        // A window refused for want of a display has said so already.
+        if (!isQuitPosted())
+            std::fprintf(stderr, "no window: %s\n", SDL_GetError());
         return false;
     }
     m_window.setDestroyHandler([this] { onWindowDestroyed(); });

@@ -1,6 +1,10 @@
 // The SDL window of the player.
 #include "player/PlayerWindow.h"
 
+#include "core/Messages.h"
+#include "player/PlayerVideo.h"
+#include "player/ShellRules.h"
+
 #include <SDL.h>
 
 PlayerWindow::~PlayerWindow()
@@ -14,10 +18,12 @@ bool PlayerWindow::create(const char* title, int width, int height, bool fullScr
 {
     if (m_pWindow)
         return true;
-    if (!m_video) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return false;
-        m_video = true;
+    if (!PlayerVideo::open())
+        return false;
+    if (!PlayerVideo::shows()) {
+        // A window nobody sees: the show would play unseen.
+        showError("PlayerWindow", NO_DISPLAY_MESSAGE);
+        return false;
     }
     Uint32 flags = SDL_WINDOW_BORDERLESS;
     int x = 100;
@@ -35,11 +41,8 @@ bool PlayerWindow::create(const char* title, int width, int height, bool fullScr
         }
     }
     m_pWindow = SDL_CreateWindow(title, x, y, width, height, flags);
-    if (!m_pWindow) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        m_video = false;
+    if (!m_pWindow)
         return false;
-    }
     m_id = SDL_GetWindowID(m_pWindow);
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     return true;
@@ -57,10 +60,6 @@ void PlayerWindow::destroy()
     m_pWindow = nullptr;
     m_pScreenOwner = nullptr;
     m_id = 0;
-    if (m_video) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        m_video = false;
-    }
 }
 
 bool PlayerWindow::claimScreen(const void* owner)
@@ -86,8 +85,7 @@ bool PlayerWindow::takeClose()
 
 int getDesktopBitDepth()
 {
-    bool started = SDL_WasInit(SDL_INIT_VIDEO) == 0;
-    if (started && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (!PlayerVideo::open())
         return 0;
     int bits = 0;
     SDL_DisplayMode mode;
@@ -95,7 +93,5 @@ int getDesktopBitDepth()
         int bytes = SDL_BYTESPERPIXEL(mode.format);
         bits = bytes == 2 ? 16 : bytes * 8;
     }
-    if (started)
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return bits;
 }

@@ -15,7 +15,9 @@ public:
     PlayerWindow(const PlayerWindow&) = delete;
     PlayerWindow& operator=(const PlayerWindow&) = delete;
 
-    // false when SDL's video or the window cannot be had.
+    // false when SDL's video or the window cannot be had. On a driver that
+    // shows nothing and was not asked for, the no-display error has been
+    // shown (it ends the program with exit code 1).
     bool create(const char* title, int width, int height, bool fullScreen);
 
     SDL_Window* getSdlWindow() const { return m_pWindow; }
@@ -37,7 +39,6 @@ public:
 private:
     SDL_Window* m_pWindow = nullptr;
     uint32_t m_id = 0;
-    bool m_video = false;
     bool m_closePosted = false;
     const void* m_pScreenOwner = nullptr;
     std::function<void()> m_onDestroy;

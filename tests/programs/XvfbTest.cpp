@@ -1,7 +1,8 @@
 // player512 on a virtual X server: the screen, grabbed, holds exactly the
 // frame the show draws, placed where the player puts it; Escape ends the
-// program with exit code 0. Skipped, with the reason, where no X server can
-// be started here.
+// program with exit code 0. Also on a bare X server, which resets when its
+// last client leaves: every start of the player has its frame on the screen.
+// Skipped, with the reason, where no X server can be started here.
 #include "programs/ChildProcess.h"
 #include "support/ImageWriters.h"
 #include "support/ScriptText.h"
@@ -12,8 +13,10 @@
 #include <poll.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -111,19 +114,144 @@ std::vector<uint32_t> readPpm(const std::string& path, int& width, int& height)
     return pixels;
 }
 
+// An XWD file as Xvfb keeps its framebuffer in one (-fbdir), as 0x00RRGGBB
+// pixels; empty when unreadable or not 32 bits per pixel with 8-bit channels.
+std::vector<uint32_t> readXwd(const std::string& path, int& width, int& height)
+{
+    std::vector<uint8_t> bytes;
+    if (!testdata::readFile(path, bytes) || bytes.size() < 100)
+        return {};
+    // The header's 25 words are big-endian in files of xwd; take whichever
+    // order gives the format's version, 7.
+    bool big = true;
+    auto word = [&](size_t index) {
+        const uint8_t* b = &bytes[index * 4];
+        return big ? uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]
+                   : uint32_t(b[3]) << 24 | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0];
+    };
+    big = word(1) == 7;
+    const uint32_t headerSize = word(0), version = word(1), format = word(2);
+    const uint32_t imageWidth = word(4), imageHeight = word(5), byteOrder = word(7);
+    const uint32_t bitsPerPixel = word(11), bytesPerLine = word(12);
+    const uint32_t red = word(14), green = word(15), blue = word(16), colors = word(19);
+    if (version != 7 || format != 2 || bitsPerPixel != 32 || red != 0xFF0000 || green != 0xFF00 || blue != 0xFF
+        || imageWidth == 0 || imageHeight == 0 || imageWidth > 4096 || imageHeight > 4096
+        || bytesPerLine < imageWidth * 4 || colors > 65536)
+        return {};
+    const size_t start = size_t(headerSize) + size_t(colors) * 12;  // XWDColor: 12 bytes
+    if (start > bytes.size() || (bytes.size() - start) / bytesPerLine < imageHeight)
+        return {};
+    width = static_cast<int>(imageWidth);
+    height = static_cast<int>(imageHeight);
+    std::vector<uint32_t> pixels(size_t(imageWidth) * imageHeight);
+    for (uint32_t y = 0; y < imageHeight; ++y)
+        for (uint32_t x = 0; x < imageWidth; ++x) {
+            const uint8_t* b = &bytes[start + size_t(y) * bytesPerLine + size_t(x) * 4];
+            const uint32_t value = byteOrder == 0 ? uint32_t(b[3]) << 24 | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0]
+                                                  : uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+            pixels[size_t(y) * imageWidth + x] = value & 0xFFFFFF;
+        }
+    return pixels;
+}
+
+// Compares a screen with the one the layout gives; the first few differences.
+int countWrongPixels(const std::vector<uint32_t>& pixels, std::string& first)
+{
+    int wrong = 0;
+    for (int y = 0; y < SCREEN_H; ++y)
+        for (int x = 0; x < SCREEN_W; ++x) {
+            const uint32_t want = expectedScreen(x, y), got = pixels[y * SCREEN_W + x];
+            if (want != got && wrong++ < 8) {
+                char text[96];
+                std::snprintf(text, sizeof text, "(%d, %d): %06X, expected %06X\n", x, y, got, want);
+                first += text;
+            }
+        }
+    return wrong;
+}
+
+// The show's only picture, four quarters, in the folder as show.kscx.
+bool writeQuartersShow(const std::string& folder)
+{
+    std::vector<uint32_t> picture(512 * 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 512; ++x)
+            picture[y * 512 + x] = quarter(x, y);
+    if (!testdata::writeFile(folder + "/quarters.bmp", testdata::makeBmp24(512, 256, picture)))
+        return false;
+    std::ofstream(folder + "/show.kscx") << scriptText({
+        {"LAYER_DIMENSION", "desc: Full 512 256\n"},
+        {"IMAGE", "file: Quarters quarters.bmp\n"},
+        {"SCREEN_LAYER", "desc: Out Full\n"},
+        {"LAYER_MANAGER", "desc: Out 1 0 300000 w Quarters\n"},
+    });
+    return true;
+}
+
+struct ServerOptions {
+    // Without -noreset the server resets when its last client leaves.
+    bool resetsWhenTheLastClientLeaves = false;
+    // With a framebuffer folder the screen can be read from its file,
+    // without connecting to the server.
+    std::string framebufferFolder;
+    // Every client's connection and disconnection in the server's output.
+    bool logsClients = false;
+};
+
+// How often a process took up a connection to the server while it had none:
+// 1 for a program that connects once and holds on, more where it let the
+// connection go and came back. Read from the server's audit lines, e.g.
+// "client 1 connected from local host ( uid=0 gid=0 pid=31782 )" and
+// "client 1 disconnected".
+int connectionsTakenUp(const std::string& serverLog, pid_t pid)
+{
+    std::map<int, pid_t> owner;
+    int open = 0, takenUp = 0;
+    std::istringstream lines(serverLog);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t at = line.find(": client ");
+        if (at == std::string::npos)
+            continue;
+        const int client = std::atoi(line.c_str() + at + 9);
+        if (line.find(" connected from ", at) != std::string::npos) {
+            const size_t p = line.find("pid=", at);
+            owner[client] = p == std::string::npos ? -1 : static_cast<pid_t>(std::atol(line.c_str() + p + 4));
+            if (owner[client] == pid && open++ == 0)
+                ++takenUp;
+        } else if (line.find(" disconnected", at) != std::string::npos) {
+            if (owner.count(client) && owner[client] == pid && open > 0)
+                --open;
+            owner.erase(client);
+        }
+    }
+    return takenUp;
+}
+
 // Xvfb on a display number it picks itself, told back through a pipe.
 class VirtualScreen {
 public:
     // Empty reason: running, on display().
-    std::string start(const std::string& folder)
+    std::string start(const std::string& folder, const ServerOptions& options = {})
     {
         int fds[2];
         if (pipe(fds) != 0)
             return "no pipe for Xvfb's display number";
-        const bool started = m_server.start(
-            {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-             std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H) + "x24", "-nolisten", "tcp", "-noreset"},
-            {}, folder + "/xvfb.txt");
+        std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                         std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H) + "x24",
+                                         "-nolisten", "tcp"};
+        if (!options.resetsWhenTheLastClientLeaves)
+            argv.push_back("-noreset");
+        if (!options.framebufferFolder.empty()) {
+            argv.push_back("-fbdir");
+            argv.push_back(options.framebufferFolder);
+            m_framebuffer = options.framebufferFolder + "/Xvfb_screen0";
+        }
+        if (options.logsClients) {
+            argv.push_back("-audit");
+            argv.push_back("2");
+        }
+        const bool started = m_server.start(argv, {}, folder + "/xvfb.txt");
         close(fds[1]);
         std::string number;
         const WaitTimer waiting;
@@ -151,6 +279,34 @@ public:
         return "";
     }
     const std::string& display() const { return m_display; }
+    // What the server has written so far.
+    std::string output() const { return m_server.output(); }
+    // The screen as it is now, read from the framebuffer file.
+    std::vector<uint32_t> screen(int& width, int& height) const { return readXwd(m_framebuffer, width, height); }
+
+    // True once the server waits for clients in its main loop, asleep in
+    // (e)poll: back from the reset that the last client's leaving started,
+    // during which it drops a connection that arrives. Read from /proc.
+    bool waitUntilWaitingForClients(std::chrono::milliseconds deadline) const
+    {
+        const std::string proc = "/proc/" + std::to_string(m_server.pid());
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        while (m_server.running() && std::chrono::steady_clock::now() < end) {
+            std::ifstream stat(proc + "/stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            const size_t close = text.rfind(')');
+            const char state = close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
+            std::ifstream wchanFile(proc + "/wchan");
+            std::string wchan;
+            std::getline(wchanFile, wchan);
+            // Where the kernel hides the function ("0"), sleeping must do.
+            const bool known = !wchan.empty() && wchan != "0";
+            if (state == 'S' && (!known || wchan.find("poll") != std::string::npos))
+                return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
     // Whatever is left after the deadline the child's own destructor kills.
     ~VirtualScreen()
     {
@@ -161,6 +317,7 @@ public:
 private:
     ChildProcess m_server;
     std::string m_display;
+    std::string m_framebuffer;
 };
 
 // Runs a helper program to its end; true when it exited with 0.
@@ -207,17 +364,7 @@ TEST_P(PlayerOnXvfb, ScreenHoldsTheFrameAndEscapeEndsTheProgram)
     if (!reason.empty())
         GTEST_SKIP() << "no X server can be started here: " << reason;
 
-    std::vector<uint32_t> picture(512 * 256);
-    for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 512; ++x)
-            picture[y * 512 + x] = quarter(x, y);
-    ASSERT_TRUE(testdata::writeFile(dir.path() + "/quarters.bmp", testdata::makeBmp24(512, 256, picture)));
-    std::ofstream(dir.path() + "/show.kscx") << scriptText({
-        {"LAYER_DIMENSION", "desc: Full 512 256\n"},
-        {"IMAGE", "file: Quarters quarters.bmp\n"},
-        {"SCREEN_LAYER", "desc: Out Full\n"},
-        {"LAYER_MANAGER", "desc: Out 1 0 300000 w Quarters\n"},
-    });
+    ASSERT_TRUE(writeQuartersShow(dir.path()));
 
     ChildProcess player;
     ASSERT_TRUE(player.start({PLAYER512_PATH, dir.path() + "/show.kscx"},
@@ -248,18 +395,8 @@ TEST_P(PlayerOnXvfb, ScreenHoldsTheFrameAndEscapeEndsTheProgram)
     ASSERT_EQ(width, SCREEN_W);
     ASSERT_EQ(height, SCREEN_H);
     ASSERT_EQ(pixels.size(), static_cast<size_t>(SCREEN_W * SCREEN_H)) << "grab unreadable";
-    int wrong = 0;
     std::string first;
-    for (int y = 0; y < SCREEN_H; ++y)
-        for (int x = 0; x < SCREEN_W; ++x) {
-            const uint32_t want = expectedScreen(x, y), got = pixels[y * SCREEN_W + x];
-            if (want != got && wrong++ < 8) {
-                char text[96];
-                std::snprintf(text, sizeof text, "(%d, %d): %06X, expected %06X\n", x, y, got, want);
-                first += text;
-            }
-        }
-    EXPECT_EQ(wrong, 0) << first;
+    EXPECT_EQ(countWrongPixels(pixels, first), 0) << first;
     // A few points by hand, so that a wrong layout cannot hide behind a wrong helper.
     EXPECT_EQ(pixels[10 * SCREEN_W + 100], 0u) << "above the frame";
     EXPECT_EQ(pixels[100 * SCREEN_W + 100], 0xFF0000u) << "frame (100, 36): top-left quarter";
@@ -276,4 +413,100 @@ TEST_P(PlayerOnXvfb, ScreenHoldsTheFrameAndEscapeEndsTheProgram)
     closing.report("player512 from Escape sent to its exit", kExitDeadline);
     EXPECT_TRUE(ended) << "still running after Escape\n" << player.output();
     EXPECT_EQ(player.howItEnded(), "exit 0") << player.output();
+}
+
+// A bare X server, as under xinit on a kiosk machine: started without
+// -noreset, it resets when its last client leaves and drops a connection that
+// arrives meanwhile. Nothing else is connected while the player starts: the
+// test reads the screen from the server's framebuffer file, and only once the
+// frame is up does xdotool connect, to send Escape. Each of the starts in a
+// row must have its frame on the screen, never a show played unseen; and,
+// from the server's log of its clients, each player must have connected once
+// and held on: a player that lets its connection go and comes back loses the
+// race against the reset only now and then, but lets go every time.
+TEST(PlayerOnBareXvfb, EveryStartInARowHasItsFrameOnTheScreen)
+{
+    constexpr int STARTS = 5;
+    for (const char* program : {"Xvfb", "xdotool"})
+        if (!onPath(program))
+            GTEST_SKIP() << program << " is not installed (scripts/install-deps installs xvfb, xdotool)";
+    TempFolder dir;
+    ASSERT_TRUE(dir.valid());
+    VirtualScreen screen;
+    ServerOptions bare;
+    bare.resetsWhenTheLastClientLeaves = true;
+    bare.framebufferFolder = dir.path();
+    bare.logsClients = true;
+    const std::string reason = screen.start(dir.path(), bare);
+    if (!reason.empty())
+        GTEST_SKIP() << "no X server can be started here: " << reason;
+    ASSERT_TRUE(writeQuartersShow(dir.path()));
+
+    std::string record;
+    int shown = 0, heldOn = 0;
+    for (int start = 1; start <= STARTS; ++start) {
+        const std::string name = "start " + std::to_string(start);
+        ChildProcess player;
+        ASSERT_TRUE(player.start({PLAYER512_PATH, dir.path() + "/show.kscx"},
+                                 {{"DISPLAY", screen.display()},
+                                  {"SDL_VIDEODRIVER", ""},
+                                  {"WAYLAND_DISPLAY", ""},
+                                  {"SDL_AUDIODRIVER", "dummy"},
+                                  {"ASAN_OPTIONS", asanOptionsWithoutLeakCheck()}},
+                                 dir.path() + "/player" + std::to_string(start) + ".txt"));
+        const WaitTimer starting;
+        // Until the whole screen holds exactly the frame.
+        std::string lastScreen = "screen file unreadable";
+        bool up = false;
+        const auto end = std::chrono::steady_clock::now() + kFrameDeadline;
+        while (!up && std::chrono::steady_clock::now() < end && !player.waitForExit(0ms)) {
+            std::this_thread::sleep_for(50ms);
+            int width = 0, height = 0;
+            const std::vector<uint32_t> pixels = screen.screen(width, height);
+            if (width == SCREEN_W && height == SCREEN_H) {
+                lastScreen.clear();
+                up = countWrongPixels(pixels, lastScreen) == 0;
+            }
+        }
+        const double took = starting.report("player512 " + name + ", from its start to its frame on the screen",
+                                            kFrameDeadline);
+        char line[200];
+        if (up) {
+            std::snprintf(line, sizeof line, "%s: frame on the screen after %.3f s", name.c_str(), took);
+            ++shown;
+            EXPECT_TRUE(runTool({"xdotool", "key", "Escape"}, screen.display(), dir.path() + "/xdotool.txt"))
+                << name << ": xdotool could not send Escape";
+        } else if (player.running()) {
+            std::snprintf(line, sizeof line, "%s: no frame on the screen after %.3f s, the player still playing",
+                          name.c_str(), took);
+            player.signal(SIGTERM);
+        } else {
+            std::snprintf(line, sizeof line, "%s: no frame, the player ended (%s) after %.3f s", name.c_str(),
+                          player.howItEnded().c_str(), took);
+        }
+        const WaitTimer closing;
+        const bool ended = player.waitForExit(kExitDeadline);
+        closing.report("player512 " + name + ", from Escape or SIGTERM to its exit", kExitDeadline);
+        EXPECT_TRUE(ended) << name << ": still running\n" << player.output();
+        // The player's leaving makes the server reset; once it waits for
+        // clients again, its log is complete and the next player is not
+        // dropped by the test's timing.
+        const WaitTimer settling;
+        ASSERT_TRUE(screen.waitUntilWaitingForClients(kServerDeadline)) << name << ": the server never came back";
+        settling.report(name + ": Xvfb from the player's exit back to waiting for clients", kServerDeadline);
+        const int connections = connectionsTakenUp(screen.output(), player.pid());
+        heldOn += connections == 1 ? 1 : 0;
+        const std::string outcome = line + std::string("; connected ") + std::to_string(connections)
+            + (connections == 1 ? " time" : " times") + "\n";
+        record += outcome;
+        std::printf("[ outcome  ] %s", outcome.c_str());
+        std::fflush(stdout);
+        if (up)
+            EXPECT_EQ(player.howItEnded(), "exit 0") << name << "\n" << player.output();
+        else
+            record += "  the screen, first differences:\n" + lastScreen + "  the player's output: " + player.output()
+                + "\n";
+    }
+    EXPECT_EQ(shown, STARTS) << record;
+    EXPECT_EQ(heldOn, STARTS) << record;
 }
