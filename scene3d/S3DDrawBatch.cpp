@@ -81,9 +81,9 @@ void S3DTriObject::buildOpaqueBatches(S3DDrawRoutines& drawManager)
         return;
     m_pOpaqueBatch = new S3DDrawBatch[size_t(m_nbOpaqueBatch)];
     int b = 0;
-    for (uint32_t k = 0; k < m_pMaterial->m_nbSubMaterial && b < m_nbOpaqueBatch; ++k)
-        if (m_pMaterial->m_pSubMaterial[k].m_poly.isOpaque())
-            buildFaceBatch(drawManager, m_pOpaqueBatch[b++], &m_pMaterial->m_pSubMaterial[k]);
+    for (uint32_t k = 0; k < m_pMaterial->getNbHeld() && b < m_nbOpaqueBatch; ++k)
+        if (m_pMaterial->getHeld(k)->m_poly.isOpaque())
+            buildFaceBatch(drawManager, m_pOpaqueBatch[b++], m_pMaterial->getHeld(k));
 }
 
 void S3DTriObject::buildTransparentBatches(S3DDrawRoutines& drawManager)
@@ -95,9 +95,9 @@ void S3DTriObject::buildTransparentBatches(S3DDrawRoutines& drawManager)
         return;
     m_pTransparentBatch = new S3DDrawBatch[size_t(m_nbTransparentBatch)];
     int b = 0;
-    for (uint32_t k = 0; k < m_pMaterial->m_nbSubMaterial && b < m_nbTransparentBatch; ++k)
-        if (m_pMaterial->m_pSubMaterial[k].m_poly.isTransparent())
-            buildFaceBatch(drawManager, m_pTransparentBatch[b++], &m_pMaterial->m_pSubMaterial[k]);
+    for (uint32_t k = 0; k < m_pMaterial->getNbHeld() && b < m_nbTransparentBatch; ++k)
+        if (m_pMaterial->getHeld(k)->m_poly.isTransparent())
+            buildFaceBatch(drawManager, m_pTransparentBatch[b++], m_pMaterial->getHeld(k));
 }
 
 void S3DTriObject::buildFaceBatch(S3DDrawRoutines& drawManager, S3DDrawBatch& batch, S3DSubMaterial* subMaterial)

@@ -9,6 +9,7 @@
 #include "scene3d/S3DMaterialPoly.h"
 
 #include <cstdint>
+#include <vector>
 
 class ChunkFileReader;
 
@@ -26,6 +27,10 @@ public:
     // The polygon layer, then the opacity map's size and UV matrix.
     void prepare();
     bool isVisible() const { return true; }
+    // What linking points a sub-material at (the object's references and
+    // first plane), taken from another: a sub-material made for a writer
+    // after linking starts where the shared one stood.
+    void takeLinksFrom(const S3DSubMaterial& other);
 
     StringC m_name = "NULL";
     S3DMaterialPoly m_poly;
@@ -34,6 +39,13 @@ public:
     S3DMaterialMap m_opacityMap;
 };
 
+// The stated count is the material's sub-material count: faces and writers
+// name theirs at an index modulo it. What the material holds follows its
+// records, not that count: the sub-materials the records filled (and always
+// the first, which shapes draw with) are in an array of their own; every other
+// index shares one sub-material with the defaults, until a writer asks for it
+// by index (an effect controller) and it gets one of its own. A frame reads
+// and updates each held sub-material once, never each index.
 class S3DMaterial {
 public:
     S3DMaterial() = default;
@@ -43,28 +55,57 @@ public:
 
     // Record 131: the name (101) and the sub-material list (200).
     void load(ChunkFileReader& chunk);
+    // Every held sub-material once.
     void update(float time);
     void prepare();
 
-    // Sub-materials by what their layers draw, to size the draw lists.
+    // Sub-materials by what their layers draw, to size the draw lists. The
+    // shared one has the defaults and draws nothing, so it counts for none.
     int countOpaque() const;
     int countTransparent() const;
     int countLine() const;
     int countSprite() const;
 
-    // Sub-materials a record may make. The bound is there for memory only
-    // (a sub-material takes about 2 KB, so 8 MB at most per material). No
-    // authored scene comes near it; a larger stated count is damage, cut
-    // here with a warning.
-    static constexpr uint32_t MAX_NB_SUBMATERIAL = 4096;
+    // `count` sub-materials, the first `filled` of them (and the first in
+    // any case) in the array for records to fill; the rest share one.
+    void createSubMaterials(uint32_t count, uint32_t filled);
 
-    // Null when index is outside the array.
+    // Null when index is outside [0, count). An index that no record filled
+    // and no writer took gives the shared sub-material: read it, never write
+    // it.
     S3DSubMaterial* getSubMaterial(int index) const;
+    // For a writer that names one sub-material by index: the one at index,
+    // given storage of its own first when it was the shared one; then
+    // `shared` is set to the shared one it replaces (else null). Null when
+    // index is outside [0, count).
+    S3DSubMaterial* takeSubMaterial(int index, const S3DSubMaterial** shared = nullptr);
+
+    // The held sub-materials, each once: the array in index order, those
+    // taken by writers in index order, then the shared one when some index
+    // uses it.
+    uint32_t getNbHeld() const;
+    S3DSubMaterial* getHeld(uint32_t i) const;
+    // Length of m_pSubMaterial.
+    uint32_t getNbFilled() const { return m_nbFilled; }
 
     StringC m_name = "NULL";
+    // The stated count.
     uint32_t m_nbSubMaterial = 0;
+    // Sub-materials 0 to getNbFilled() - 1; null when the count is 0.
     S3DSubMaterial* m_pSubMaterial = nullptr;
 
 private:
     void loadSubMaterials(ChunkFileReader& chunk);
+    void freeSubMaterials();
+
+    struct Taken {
+        uint32_t index;
+        S3DSubMaterial* subMaterial;  // owned
+    };
+
+    uint32_t m_nbFilled = 0;
+    // Sorted by index; grows only when a writer is bound, before any frame.
+    std::vector<Taken> m_taken;
+    // Null when the array covers every index.
+    S3DSubMaterial* m_pShared = nullptr;
 };

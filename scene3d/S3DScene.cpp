@@ -396,7 +396,15 @@ S3DSubMaterial* S3DScene::findSubMaterial(StringC name, int index)
         // Indices come as written in a script: any value wraps into the array.
         const int64_t count = material.m_nbSubMaterial;
         const int64_t wrapped = ((int64_t(index) % count) + count) % count;
-        return material.getSubMaterial(int(wrapped));
+        // The caller writes to what it finds, so a sub-material that shared
+        // the defaults gets its own, and the faces that name it follow.
+        const S3DSubMaterial* shared = nullptr;
+        S3DSubMaterial* own = material.takeSubMaterial(int(wrapped), &shared);
+        if (shared)
+            for (int k = 0; k < m_nbTriObject; ++k)
+                if (m_pTriObject[k].m_pMaterial == &material)
+                    m_pTriObject[k].takeSubMaterial(shared, uint32_t(wrapped), own);
+        return own;
     }
     warning("Can't find material idx " + std::to_string(index) + ", called " + textOf(name));
     return nullptr;

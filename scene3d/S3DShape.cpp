@@ -107,8 +107,8 @@ void S3DShape::prepareShape()
 {
     if (!m_pMaterial)
         return;
-    for (uint32_t k = 0; k < m_pMaterial->m_nbSubMaterial; ++k) {
-        S3DSubMaterial& sub = m_pMaterial->m_pSubMaterial[k];
+    for (uint32_t k = 0; k < m_pMaterial->getNbHeld(); ++k) {
+        S3DSubMaterial& sub = *m_pMaterial->getHeld(k);
         sub.m_line.m_channel = &m_lineRef;
         sub.m_sprite.m_channel = &m_spriteRef;
     }

@@ -21,6 +21,7 @@ class ChunkFileReader;
 class S3DCamera;
 class S3DMaterial;
 class S3DModifier;
+class S3DSubMaterial;
 class S3DWSModifier;
 
 class S3DTriObject : public S3DElement, public S3DModifierHolder {
@@ -36,6 +37,9 @@ public:
     void drawPass2(S3DDrawRoutines& drawManager);
     // Once, when the scene is linked, after its material has been bound.
     void registerDrawItems(S3DDrawRoutines& drawManager);
+    // Faces of sub-material `index` that took the shared sub-material
+    // `shared` take `own` instead, which a writer was just given.
+    void takeSubMaterial(const S3DSubMaterial* shared, uint32_t index, S3DSubMaterial* own);
     bool isVisible() const;
     // Names compare without regard to letter case; "NULL" finds nothing.
     S3DVertexChannel* findChannel(StringC name) override;

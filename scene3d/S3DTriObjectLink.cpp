@@ -82,8 +82,10 @@ void S3DTriObject::prepareMaterial()
         return;
     }
     const uint32_t nbSub = m_pMaterial->m_nbSubMaterial;
-    for (uint32_t k = 0; k < nbSub; ++k) {
-        S3DSubMaterial& sub = m_pMaterial->m_pSubMaterial[k];
+    // Each held sub-material once: the indices that share one are linked
+    // with it.
+    for (uint32_t k = 0; k < m_pMaterial->getNbHeld(); ++k) {
+        S3DSubMaterial& sub = *m_pMaterial->getHeld(k);
         sub.m_poly.m_pVertexOpacity = &m_vertexOpacityRef;
         sub.m_poly.m_pSoftSelectionView = &m_plane[0];
         sub.m_line.m_channel = &m_lineRef;
@@ -94,10 +96,20 @@ void S3DTriObject::prepareMaterial()
         // Without a sub-material a face is passed over by every draw list.
         if (nbSub == 0 || !hasVertices(face))
             face.pSubMaterial = nullptr;
-        else if (nbSub == 1)
-            face.pSubMaterial = &m_pMaterial->m_pSubMaterial[0];
         else
-            face.pSubMaterial = &m_pMaterial->m_pSubMaterial[face.materialId % nbSub];
+            face.pSubMaterial = m_pMaterial->getSubMaterial(int(face.materialId % nbSub));
+    }
+}
+
+void S3DTriObject::takeSubMaterial(const S3DSubMaterial* shared, uint32_t index, S3DSubMaterial* own)
+{
+    if (!m_pMaterial || m_pMaterial->m_nbSubMaterial == 0)
+        return;
+    const uint32_t nbSub = m_pMaterial->m_nbSubMaterial;
+    for (int i = 0; i < m_nbFace; ++i) {
+        S3DFace& face = m_pFace[i];
+        if (face.pSubMaterial == shared && face.materialId % nbSub == index)
+            face.pSubMaterial = own;
     }
 }
 

@@ -151,6 +151,35 @@ TEST(KECXControllerK3X, TheMaterialIndexIsTakenModuloTheSubMaterialCount)
     EXPECT_EQ(sink.count(), 0u);
 }
 
+TEST(KECXControllerK3X, MaterialKeysOnSubMaterialsNoRecordFilledWriteOnlyTheirOwn)
+{
+    // Stone states 4096 sub-materials and holds three records: 3, 4 and 7
+    // have none and read the defaults; each key writes only the one it names.
+    K3xScene file = smallScene();
+    file.materials[0].storedCount = 4096;
+    RecordingSink sink;
+    SceneControl s({{"MTL Stone 7 POLYOPACITY", "0.5", 0},
+                    {"MTL Stone 4100 LINEOPACITY", "0.5", 0},
+                    {"MTL Stone 4099 POLYOPACITY", "0.25", 2}},
+                   file);
+    EXPECT_EQ(s.binder(0)->getTarget(), stone(s, 7));
+    EXPECT_EQ(s.binder(1)->getTarget(), stone(s, 4));
+    EXPECT_EQ(s.binder(2)->getTarget(), stone(s, 3));
+    s.frame(0.0f);
+    EXPECT_EQ(stone(s, 7)->m_poly.m_opacity, 0.5f);
+    EXPECT_EQ(stone(s, 3)->m_poly.m_opacity, 0.75f);
+    EXPECT_EQ(stone(s, 4)->m_poly.m_opacity, 1.0f);
+    // White scaled by 0.5: b = 127, each channel 127 x 255 >> 8 = 126.
+    EXPECT_EQ(stone(s, 4)->m_line.m_color, 0x007E7E7Eu);
+    EXPECT_EQ(stone(s, 7)->m_line.m_color, 0x00FFFFFFu);
+    for (int i : {5, 6, 8, 4095}) {
+        EXPECT_EQ(stone(s, i)->m_poly.m_opacity, 1.0f) << i;
+        EXPECT_EQ(stone(s, i)->m_line.m_color, 0x00FFFFFFu) << i;
+    }
+    EXPECT_EQ(stone(s, 2)->m_line.m_color, 0x00FF8040u);
+    EXPECT_EQ(sink.count(), 0u);
+}
+
 TEST(KECXControllerK3X, LineOpacityScalesTheColourSavedAtPrepare)
 {
     // The lines of Stone are 0x00FF8040: channels 255, 128, 64.

@@ -7,6 +7,7 @@
 #include "core/GradientNoise.h"
 #include "core/Messages.h"
 #include "image2d/CImage32.h"
+#include "scene3d/S3DChannelRef.h"
 #include "scene3d/S3DMaterial.h"
 #include "support/ImageWriters.h"
 #include "support/TempFolder.h"
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 using namespace recordbytes;
@@ -527,56 +529,103 @@ TEST(MaterialRecord, SubMaterialsReadFromBytes)
 
 TEST(MaterialRecord, TheStatedCountMakesThatManySubMaterials)
 {
-    // Sub-materials that no record filled keep their defaults; only a count
-    // beyond the memory bound is cut, with a warning.
+    // Sub-materials that no record filled have the defaults, however many
+    // are stated; what the material holds is its records (and always the
+    // first sub-material), with one more that every other index shares.
     struct Case {
         int32_t stated;
         int records;
         uint32_t made;
-        bool warned;
+        uint32_t held;
     };
     const Case cases[] = {
-        {3, 1, 3u, false},
-        {4096, 0, 4096u, false},
-        {0x7FFFFFFF, 1, 4096u, true},
-        {-5, 1, 0u, false},
-        {0, 1, 0u, false},
+        {3, 1, 3u, 2u},
+        {3, 3, 3u, 3u},
+        {2, 3, 2u, 2u},
+        {4096, 0, 4096u, 2u},
+        {0x7FFFFFFF, 1, 0x7FFFFFFFu, 2u},
+        {-5, 1, 0u, 0u},
+        {0, 1, 0u, 0u},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.stated);
         RecordingSink sink;
         ChunkBuilder b;
         b.begin(131).begin(200).i32(c.stated);
         for (int i = 0; i < c.records; ++i) {
             b.begin(201);
-            stringChunk(b, 1, "only");
+            stringChunk(b, 1, "only" + std::to_string(i));
             b.end();
         }
         b.end().end();
         OpenedTree file(b);
         S3DMaterial material;
         material.load(file.root());
-        ASSERT_EQ(material.m_nbSubMaterial, c.made) << c.stated;
+        ASSERT_EQ(material.m_nbSubMaterial, c.made);
+        EXPECT_EQ(material.getNbHeld(), c.held);
         if (c.made == 0) {
             EXPECT_EQ(material.m_pSubMaterial, nullptr);
+            EXPECT_EQ(material.getSubMaterial(0), nullptr);
         } else {
-            EXPECT_EQ(material.m_pSubMaterial[0].m_name, c.records ? "only" : "NULL") << c.stated;
-            const S3DSubMaterial& last = material.m_pSubMaterial[c.made - 1];
-            EXPECT_EQ(last.m_name, "NULL") << c.stated;
-            EXPECT_EQ(last.m_poly.m_bPoly, 0);
-            EXPECT_EQ(last.m_poly.m_opacity, 1.0f);
-            EXPECT_EQ(last.m_sprite.m_depthScale, 100.0f);
-            EXPECT_EQ(&last, material.getSubMaterial(int(c.made) - 1));
+            EXPECT_EQ(material.getSubMaterial(0)->m_name, c.records ? "only0" : "NULL");
+            const S3DSubMaterial& last = *material.getSubMaterial(int(c.made) - 1);
+            const bool recorded = int64_t(c.made) <= c.records;
+            EXPECT_EQ(last.m_name, (recorded ? "only" + std::to_string(c.made - 1) : std::string("NULL")).c_str());
+            if (!recorded) {
+                EXPECT_EQ(last.m_poly.m_bPoly, 0);
+                EXPECT_EQ(last.m_poly.m_opacity, 1.0f);
+                EXPECT_EQ(last.m_sprite.m_depthScale, 100.0f);
+                // Every index without a record reads the same defaults.
+                EXPECT_EQ(&last, material.getSubMaterial(c.records < 1 ? 1 : c.records));
+            }
+            EXPECT_EQ(material.getSubMaterial(int(c.made)), nullptr);
         }
         // Default sub-materials draw nothing.
         EXPECT_EQ(material.countOpaque() + material.countTransparent() + material.countLine() + material.countSprite(),
                   0);
-        if (c.warned) {
-            ASSERT_EQ(sink.count(), 1u) << c.stated;
-            EXPECT_EQ(sink.messages()[0].kind, MessageKind::Warning);
-            EXPECT_EQ(sink.messages()[0].caption, "S3DScene warning:");
-            EXPECT_EQ(sink.messages()[0].text, "too many sub-materials: 2147483647, 4096 kept");
-        } else {
-            EXPECT_EQ(sink.count(), 0u) << c.stated;
-        }
+        EXPECT_EQ(sink.count(), 0u);
     }
+}
+
+TEST(MaterialRecord, AWriterTakesTheSubMaterialItNamesForItself)
+{
+    // Four stated, one record: 1 to 3 share the defaults until a writer asks
+    // for one by index; then that one changes alone.
+    ChunkBuilder b;
+    b.begin(131).begin(200).i32(4).begin(201);
+    stringChunk(b, 1, "only");
+    b.end().end().end();
+    OpenedTree file(b);
+    S3DMaterial material;
+    material.load(file.root());
+    S3DChannelRef lineRef;
+    material.getSubMaterial(3)->m_line.m_channel = &lineRef;  // as linking does
+    ASSERT_EQ(material.getSubMaterial(1), material.getSubMaterial(3));
+
+    const S3DSubMaterial* shared = nullptr;
+    S3DSubMaterial* own = material.takeSubMaterial(2, &shared);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(shared, material.getSubMaterial(3));
+    EXPECT_NE(own, shared);
+    EXPECT_EQ(material.getSubMaterial(2), own);
+    EXPECT_EQ(own->m_line.m_channel, &lineRef);
+    own->m_poly.setOpacity(0.25f);
+    own->m_line.m_color = 0x00123456;
+    EXPECT_EQ(material.getSubMaterial(1)->m_poly.m_opacity, 1.0f);
+    EXPECT_EQ(material.getSubMaterial(3)->m_line.m_color, 0x00FFFFFFu);
+    EXPECT_EQ(material.getSubMaterial(0)->m_poly.m_opacity, 1.0f);
+
+    // Asking again finds the same one; a recorded index is never shared.
+    EXPECT_EQ(material.takeSubMaterial(2, &shared), own);
+    EXPECT_EQ(shared, nullptr);
+    EXPECT_EQ(material.takeSubMaterial(0, &shared), material.m_pSubMaterial);
+    EXPECT_EQ(shared, nullptr);
+    EXPECT_EQ(material.takeSubMaterial(4), nullptr);
+    EXPECT_EQ(material.takeSubMaterial(-1), nullptr);
+    // Held: the record, the taken one, the shared one; frames pass each once.
+    EXPECT_EQ(material.getNbHeld(), 3u);
+    EXPECT_EQ(material.getHeld(1), own);
+    material.update(0.0f);
+    material.prepare();
+    EXPECT_EQ(own->m_poly.m_opacity, 0.25f);
 }

@@ -60,8 +60,7 @@ struct Particles {
         shape.m_periodSpread = shape.m_intervalSpread = shape.m_weightSpread = 0.0f;
         shape.m_spacingSpread = 0.0f;
         configure(shape);
-        material.m_pSubMaterial = new S3DSubMaterial[1];
-        material.m_nbSubMaterial = 1;
+        material.createSubMaterials(1, 1);
         if (withMaterial)
             shape.m_pMaterial = &material;
         camera.prepare();

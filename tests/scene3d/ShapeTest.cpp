@@ -28,8 +28,7 @@ S3DNoDraw noDraw;
 struct OneSubMaterial {
     explicit OneSubMaterial(CImage32* image = nullptr)
     {
-        material.m_pSubMaterial = new S3DSubMaterial[1];
-        material.m_nbSubMaterial = 1;
+        material.createSubMaterials(1, 1);
         if (image)
             material.m_pSubMaterial[0].m_poly.m_map.m_texture.setImage(image);
     }

@@ -284,9 +284,44 @@ TEST(TriObjectTest, FacesFindSubMaterialsThatNoRecordFilled)
     S3DMaterial* m = linked.scene.getMaterial(0);
     ASSERT_EQ(m->m_nbSubMaterial, 4u);
     EXPECT_EQ(m->m_pSubMaterial[0].m_name, "a");
-    EXPECT_EQ(m->m_pSubMaterial[3].m_name, "NULL");
-    EXPECT_EQ(linked.object().m_pFace[0].pSubMaterial, &m->m_pSubMaterial[3]);
+    EXPECT_EQ(m->getSubMaterial(3)->m_name, "NULL");
+    EXPECT_EQ(linked.object().m_pFace[0].pSubMaterial, m->getSubMaterial(3));
     EXPECT_EQ(linked.object().m_pFace[1].pSubMaterial, &m->m_pSubMaterial[0]);
+    EXPECT_EQ(linked.texts(), Texts{});
+}
+
+TEST(TriObjectTest, FacesFollowASharedSubMaterialThatAWriterTakes)
+{
+    // Eight stated, one record: faces naming 3 and 5 share the defaults.
+    // When a writer names 3 (as an effect controller does, by index), the
+    // faces of 3 follow it with the object's references, those of 5 stay.
+    K3xTriObject t = strip(4);
+    t.faceMaterials = {3, 5, 11, 0};
+    K3xMaterial material = materialOf({subMaterial("a")});
+    material.name = "m";
+    material.storedCount = 8;
+    LinkedScene linked(sceneWith({t}, {material}));
+    S3DMaterial* m = linked.scene.getMaterial(0);
+    S3DTriObject& o = linked.object();
+    ASSERT_EQ(o.m_nbFace, 4);
+    EXPECT_EQ(o.m_pFace[0].pSubMaterial, o.m_pFace[1].pSubMaterial);
+    EXPECT_EQ(o.m_pFace[0].pSubMaterial, m->getSubMaterial(3));
+
+    S3DSubMaterial* taken = linked.scene.findSubMaterial(StringC("m"), -5);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken, m->getSubMaterial(3));
+    EXPECT_EQ(o.m_pFace[0].pSubMaterial, taken);
+    EXPECT_EQ(o.m_pFace[2].pSubMaterial, taken);  // 11 modulo 8
+    EXPECT_NE(o.m_pFace[1].pSubMaterial, taken);
+    EXPECT_EQ(o.m_pFace[1].pSubMaterial, m->getSubMaterial(5));
+    EXPECT_EQ(o.m_pFace[3].pSubMaterial, m->getSubMaterial(0));
+    EXPECT_EQ(taken->m_poly.m_pVertexOpacity, &o.m_vertexOpacityRef);
+    EXPECT_EQ(taken->m_poly.m_pSoftSelectionView, &o.m_plane[0]);
+    EXPECT_EQ(taken->m_line.m_channel, &o.m_lineRef);
+    EXPECT_EQ(taken->m_sprite.m_channel, &o.m_spriteRef);
+    EXPECT_EQ(linked.scene.findSubMaterial(StringC("m"), 3), taken);
+    taken->m_poly.setOpacity(0.5f);
+    EXPECT_EQ(m->getSubMaterial(5)->m_poly.m_opacity, 1.0f);
     EXPECT_EQ(linked.texts(), Texts{});
 }
 
