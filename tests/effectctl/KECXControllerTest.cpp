@@ -164,6 +164,7 @@ TEST(KECXControllerFile, RecordsOfSeveralListsAppendAndMissingFieldsKeepDefaults
 
 TEST(KECXControllerFile, DamagedFilesLoadWhatIsWholeAndNeverReadPastTheirEnd)
 {
+    DamagedFiles::expect();
     const std::vector<uint8_t> whole = kecxFile({kColourB});
     // Every cut of the file, and a chunk 12 claiming far more than the file.
     for (size_t length = 1; length < whole.size(); ++length) {
