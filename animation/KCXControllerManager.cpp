@@ -10,6 +10,10 @@
 
 #include <string>
 
+namespace {
+const char* const CAPTION = "KCXControllerManager";
+}  // namespace
+
 KCXControllerManager::~KCXControllerManager()
 {
     delete m_pController;
@@ -17,7 +21,7 @@ KCXControllerManager::~KCXControllerManager()
 
 void KCXControllerManager::warning(const char* text) const
 {
-    showWarning("KCXControllerManager", text);
+    showWarning(CAPTION, text);
 }
 
 void KCXControllerManager::createController(int32_t type)
@@ -60,6 +64,8 @@ void KCXControllerManager::load(const char* fileName)
         if (m_pController)
             m_pController->load(child);
     }
+    // What was read is kept; the damage is said once.
+    file.reportDamage(CAPTION);
 }
 
 bool KCXControllerManager::save(const char* fileName)

@@ -12,11 +12,15 @@
 #include <bzlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 namespace {
 
 const char* const READER_CAPTION = "ChunkFileReaderManager: ";
+const char* const DAMAGED_TEXT = "damaged file! fileName: ";
+
+std::atomic<size_t> g_damagedFileWarnings{0};
 
 // The compound values, the same through the manager and a chunk reader.
 template <class Reader>
@@ -85,6 +89,17 @@ bool decompress(const uint8_t* in, size_t inSize, uint32_t length, std::vector<u
 
 }  // namespace
 
+void warnDamagedFile(const char* caption, const std::string& fileName)
+{
+    ++g_damagedFileWarnings;
+    showWarning(caption, DAMAGED_TEXT + fileName);
+}
+
+size_t damagedFileWarnings()
+{
+    return g_damagedFileWarnings.load();
+}
+
 ChunkFileReaderManager::ChunkFileReaderManager(const char* fileName) : m_fileName(fileName ? fileName : "")
 {
     load();
@@ -116,10 +131,22 @@ void ChunkFileReaderManager::load()
     }
     if (!ok) {
         m_data.clear();
-        const char* text = opened ? "damaged file! fileName: " : "can't open file for reading! fileName: ";
-        showWarning(READER_CAPTION, std::string(text) + m_fileName);
+        m_reported = true;
+        if (opened)
+            warnDamagedFile(READER_CAPTION, m_fileName);
+        else
+            showWarning(READER_CAPTION, "can't open file for reading! fileName: " + m_fileName);
     }
     m_cursor = 0;
+}
+
+bool ChunkFileReaderManager::reportDamage(const char* caption)
+{
+    if (!m_failed || m_reported)
+        return false;
+    m_reported = true;
+    warnDamagedFile(caption, m_fileName);
+    return true;
 }
 
 template <class Read>
@@ -271,9 +298,12 @@ size_t ChunkFileReader::remaining() const
     return cursor >= m_start && cursor <= m_end ? m_end - cursor : 0;
 }
 
-bool ChunkFileReader::canRead(size_t count, size_t elementSize) const
+bool ChunkFileReader::canRead(size_t count, size_t elementSize)
 {
-    return elementSize == 0 || count <= remaining() / elementSize;
+    const bool fits = elementSize == 0 || count <= remaining() / elementSize;
+    if (!fits && m_pManager)
+        m_pManager->m_failed = true;
+    return fits;
 }
 
 template <class Read>

@@ -5,7 +5,8 @@
 //
 // Everything read comes from outside: every read stays inside the chunk it is
 // made through, a read that does not fit yields zero and sets the manager's
-// sticky failure flag, and the child walk only ever moves forward.
+// sticky failure flag, and the child walk only ever moves forward. Once a
+// loader has read what it wanted, reportDamage says a damaged file once.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,14 @@ class ByteReader;
 class Point3D;
 class Matrix;
 class Quaternion;
+
+// The warning of a file found damaged, "damaged file! fileName: " and its
+// name, under the caption of the reader that found it. Every reader of the
+// show's own binary files says damage through this one call.
+void warnDamagedFile(const char* caption, const std::string& fileName);
+// How many of those warnings this run has shown: how a test run checks that
+// the files it wrote whole load without one.
+size_t damagedFileWarnings();
 
 class ChunkFileReaderManager {
 public:
@@ -41,6 +50,12 @@ public:
     // Sticky: some read ran past the data or its chunk, or the walk met a
     // chunk whose header or size cannot be right.
     bool hasFailed() const { return m_failed; }
+    // Called by a loader once it has read the file: when some read met
+    // damage, one warning naming the file under the loader's caption; true
+    // when it warned. A whole file says nothing, and a file whose loading was
+    // already reported (unreadable, or a broken compressed stream) says
+    // nothing more. What was read stays read.
+    bool reportDamage(const char* caption);
 
     size_t getCursor() const { return m_cursor; }
     // An offset past the data puts the cursor on its end and fails.
@@ -74,6 +89,8 @@ private:
     std::vector<uint8_t> m_data;
     size_t m_cursor = 0;
     bool m_failed = false;
+    // The file has had its one message (at load, or by reportDamage).
+    bool m_reported = false;
 };
 
 class ChunkFileReader {
@@ -102,8 +119,10 @@ public:
     // Bytes between the cursor and this chunk's end.
     size_t remaining() const;
     // Whether count records of elementSize bytes remain in this chunk; check
-    // before allocating for a count read from the file.
-    bool canRead(size_t count, size_t elementSize = 1) const;
+    // before allocating for a count read from the file. False is damage: a
+    // count that the chunk's bytes cannot hold lies, and the file is marked
+    // failed, as a read past the chunk's end would have marked it.
+    bool canRead(size_t count, size_t elementSize = 1);
     bool hasFailed() const { return m_pManager && m_pManager->hasFailed(); }
 
     uint8_t readByte();

@@ -1,12 +1,14 @@
 // A cursor over a whole file held in memory, for the formats that are not
 // chunk files (the 2D scene file, the memory form of float tracks). Reads are
-// bounded: past the end they yield zero and set a sticky failure flag.
+// bounded: past the end they yield zero and set a sticky failure flag, which
+// reportDamage turns into one warning once the loader is done.
 #pragma once
 
 #include "core/ByteReader.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class StringC;
@@ -33,9 +35,16 @@ public:
     size_t getPosition() const { return m_reader.position(); }
     size_t remaining() const { return m_reader.remaining(); }
     // Whether count records of elementSize bytes remain; check before
-    // allocating for a count read from the file.
-    bool canRead(size_t count, size_t elementSize = 1) const { return m_reader.canRead(count, elementSize); }
+    // allocating for a count read from the file. False is damage: the count
+    // lies, and the reader is marked failed as a short read would mark it.
+    bool canRead(size_t count, size_t elementSize = 1);
     bool hasFailed() const { return m_reader.failed(); }
+    // Called by a loader once it has read the file: when some read met
+    // damage, one warning naming the file under the loader's caption; true
+    // when it warned. Nothing for a whole file, for bytes given by setData,
+    // or for a file that could not be opened (that is said where the name
+    // was looked for).
+    bool reportDamage(const char* caption);
 
     uint8_t readByte() { return m_reader.readU8(); }
     uint16_t readShort() { return m_reader.readU16(); }
@@ -48,4 +57,7 @@ public:
 private:
     std::vector<uint8_t> m_buffer;
     ByteReader m_reader;
+    // The file that load opened; empty when none was.
+    std::string m_fileName;
+    bool m_reported = false;
 };

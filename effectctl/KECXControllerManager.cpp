@@ -66,4 +66,6 @@ void KECXControllerManager::load(const char* fileName)
         if (m_pController)
             m_pController->load(chunk);
     }
+    // What was read is kept; the damage is said once.
+    file.reportDamage(CAPTION);
 }

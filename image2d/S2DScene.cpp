@@ -12,6 +12,8 @@
 
 namespace {
 
+const char* const CAPTION = "S2DScene :";
+
 // The fewest bytes a record can take: it bounds what a count may ask for
 // before anything is made. A sprite is its u16 image index; a camera two
 // track type bytes; an image three NULs, three bytes and a track type byte.
@@ -36,7 +38,7 @@ void S2DScene::clear()
     m_currentCamera = 0;
 }
 
-void S2DScene::warning(const char* text) const { showWarning("S2DScene :", text); }
+void S2DScene::warning(const char* text) const { showWarning(CAPTION, text); }
 
 void S2DScene::load(const char* path)
 {
@@ -44,6 +46,8 @@ void S2DScene::load(const char* path)
     // An unreadable file reads as zeros: no sprite, no camera, no image.
     reader.load(path ? path : "");
     load(reader);
+    // What was read is kept; the damage is said once.
+    reader.reportDamage(CAPTION);
 }
 
 void S2DScene::load(MemoryReader& reader)

@@ -21,7 +21,8 @@ public:
     S2DScene& operator=(const S2DScene&) = delete;
 
     // Reads the file at path (already resolved by the caller). A damaged file
-    // leaves the scene with what was read before the damage.
+    // leaves the scene with what was read before the damage, and says
+    // "damaged file!" once with the file's name.
     void load(const char* path);
     void load(const StringC& path) { load(path.getName()); }
     // The same from bytes in memory.

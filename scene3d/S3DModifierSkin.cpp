@@ -100,8 +100,10 @@ void S3DModifierSkin::loadBoneList(ChunkFileReader& chunk)
         warn("loadBoneList: m_nbBone <= 0");
         return;
     }
-    // No more bones than the chunk can hold records for.
-    m_nbBone = static_cast<uint16_t>(std::min<size_t>(m_nbBone, chunk.remaining() / BONE_RECORD_MIN));
+    // No more bones than the chunk can hold records for; a count beyond them
+    // is damage, which canRead marks on the file.
+    if (!chunk.canRead(m_nbBone, BONE_RECORD_MIN))
+        m_nbBone = static_cast<uint16_t>(chunk.remaining() / BONE_RECORD_MIN);
     if (m_nbBone == 0)
         return;
     m_pBone = new S3DSkinBone[m_nbBone];
@@ -134,16 +136,19 @@ void S3DModifierSkin::loadVertexList(ChunkFileReader& chunk)
         warn("loadVertexList: m_nbBone <= 0");
         return;
     }
-    // A count the chunk cannot hold is cut to the records it can.
-    m_nbVertex =
-        static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(m_nbVertex), chunk.remaining() / VERTEX_RECORD_MIN));
+    // A count the chunk cannot hold is damage (canRead marks it), cut to the
+    // records it can.
+    if (!chunk.canRead(static_cast<size_t>(m_nbVertex), VERTEX_RECORD_MIN))
+        m_nbVertex = static_cast<int32_t>(chunk.remaining() / VERTEX_RECORD_MIN);
     if (m_nbVertex == 0)
         return;
     m_pVertex = new S3DSkinVertex[static_cast<size_t>(m_nbVertex)];
     for (int i = 0; i < m_nbVertex; ++i) {
         S3DSkinVertex& v = m_pVertex[i];
         const uint16_t count = chunk.readShort();
-        v.m_nbWeight = static_cast<uint16_t>(std::min<size_t>(count, chunk.remaining() / WEIGHT_RECORD));
+        v.m_nbWeight = count;
+        if (!chunk.canRead(count, WEIGHT_RECORD))
+            v.m_nbWeight = static_cast<uint16_t>(chunk.remaining() / WEIGHT_RECORD);
         if (v.m_nbWeight == 0)
             continue;
         v.m_pWeight = new float[v.m_nbWeight];

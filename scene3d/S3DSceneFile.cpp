@@ -13,6 +13,9 @@
 
 namespace {
 
+// The caption of the scene's warnings.
+const char* const WARNING_CAPTION = "S3DScene warning:";
+
 enum : uint16_t {
     CHUNK_FRAMES = 50,
     CHUNK_TRIOBJECTS = 100,
@@ -59,10 +62,13 @@ void S3DScene::load(const StringC& path)
         // A file that cannot be read has been reported by the reader.
         if (file.hasData()) {
             ChunkFileReader root(&file);
-            if (root.getId() != K3X_ROOT)
+            if (root.getId() != K3X_ROOT) {
                 warning("not a k3x file");
-            else
+            } else {
                 readRoot(root);
+                // What was read plays; the damage is said once.
+                file.reportDamage(WARNING_CAPTION);
+            }
         }
     }
     if (m_nbCamera == 0)

@@ -12,6 +12,7 @@
 #include "core/GradientNoise.h"
 #include "core/Messages.h"
 #include "core/SoundManager.h"
+#include "support/DamagedFiles.h"
 #include "support/TempFolder.h"
 #include "tests/animation/KCXTestSupport.h"
 
@@ -126,6 +127,7 @@ TEST(KCXKeyFramer, AValueIsComputedOncePerFrame)
 
 TEST(KCXKeyFramer, WithoutBeatsOrTrackItAnswersZero)
 {
+    DamagedFiles::expect();
     RecordingSink sink;
     TempFolder dir;
     struct Case {
@@ -156,7 +158,8 @@ TEST(KCXKeyFramer, WithoutBeatsOrTrackItAnswersZero)
         ASSERT_NE(controller, nullptr) << c.what;
         EXPECT_EQ(valueAt(*controller, 500.0f), 0.0f) << c.what;
     }
-    EXPECT_EQ(sink.count(), 0u);
+    // The count past its chunk is a damaged file, and says so.
+    EXPECT_EQ(sink.texts(), std::vector<std::string>{"damaged file! fileName: c.kcx"});
 }
 
 TEST(KCXKeyFramer, ATrackThatFailedToLoadIsNotUsed)
@@ -627,4 +630,93 @@ TEST(KCXControllerManager, SavesTheFileItReads)
         EXPECT_FALSE(ScratchFolder::exists(dir.path() + "/out.kcx_tmp"));
     }
     EXPECT_EQ(sink.count(), 0u);
+}
+
+// A file whose sizes or counts lie keeps what it holds and says so once,
+// naming the file; the same file whole says nothing.
+namespace {
+
+// A key framer with accumulate on, beats 0 and 500 and a linear track of keys
+// (0, 0) and (1000, 1), under the counts given.
+std::vector<uint8_t> keyFramerStating(int32_t beats, int32_t keys)
+{
+    return controllerFile(KCXController::TYPE_KEY_FRAMER, [&](ChunkBuilder& b) {
+        b.begin(12).i32(1).end();
+        b.begin(10).i32(beats).f32(0.0f).f32(500.0f).end();
+        b.begin(11).begin(1).u8(1).begin(1).i32(keys);
+        b.i32(0).f32(0.0f).i32(1000).f32(1.0f);
+        b.end().end().end();
+    });
+}
+
+// A noise controller of seed 42 whose speed chunk states speedSize bytes.
+std::vector<uint8_t> noiseWithSpeedChunk(uint32_t speedSize)
+{
+    return controllerFile(KCXController::TYPE_NOISE, [&](ChunkBuilder& b) {
+        b.begin(10);
+        b.begin(100).i32(42).end();
+        b.header(103, speedSize).f32(2.0f);
+        b.end();
+    });
+}
+
+std::vector<uint8_t> withSizeAt(std::vector<uint8_t> file, size_t treeOffset, uint32_t size)
+{
+    for (int i = 0; i < 4; ++i)
+        file[1 + treeOffset + 2 + size_t(i)] = uint8_t(size >> (8 * i));
+    return file;
+}
+
+}  // namespace
+
+TEST(KCXControllerManager, DamageIsSaidOnceAndWhatWasReadIsKept)
+{
+    TempFolder dir;
+    const std::vector<uint8_t> keyFramer = keyFramerStating(2, 2);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        int beats;       // the key framer's beats as read; -1: a noise controller
+        bool track;      // the key framer kept its track
+    };
+    const Case cases[] = {
+        {"beat count beyond its chunk", keyFramerStating(5, 2), 0, true},
+        {"key count beyond its chunk", keyFramerStating(2, 9), 2, false},
+        {"root size 0xFFFFFFFF", withSizeAt(keyFramer, 0, 0xFFFFFFFFu), 2, true},
+        {"controller chunk past the root's end", withSizeAt(keyFramer, 6, 0x10000), 2, true},
+        {"speed chunk ending inside its float", noiseWithSpeedChunk(8), -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DamagedFiles::expect();
+        RecordingSink sink;
+        KCXControllerManager manager;
+        KCXController* controller = loadInto(manager, c.file, "damaged.kcx");
+        ASSERT_EQ(sink.count(), 1u) << ::testing::PrintToString(sink.texts());
+        EXPECT_EQ(sink.messages()[0].caption, "KCXControllerManager");
+        EXPECT_EQ(sink.messages()[0].text, "damaged file! fileName: damaged.kcx");
+        ASSERT_NE(controller, nullptr);
+        if (c.beats < 0) {
+            ASSERT_EQ(controller->getType(), KCXController::TYPE_NOISE);
+            EXPECT_EQ(static_cast<KCXControllerNoise*>(controller)->getSeed(), 42);
+            continue;
+        }
+        ASSERT_EQ(controller->getType(), KCXController::TYPE_KEY_FRAMER);
+        auto* framer = static_cast<KCXControllerKeyFramer*>(controller);
+        EXPECT_EQ(framer->getNbBeat(), c.beats);
+        const bool hasTrack = framer->getTrackManager() && framer->getTrackManager()->getTrack() &&
+                              framer->getTrackManager()->getTrack()->getNbKey() == 2;
+        EXPECT_EQ(hasTrack, c.track);
+        if (c.beats == 2 && c.track) {
+            // Beat 1 at 500 ms, half way along the track, plus one last value.
+            EXPECT_NEAR(valueAt(*controller, 1000.0f), 1.5f, 1e-6f);
+        }
+    }
+    const std::vector<uint8_t> noise = noiseWithSpeedChunk(10);
+    for (const std::vector<uint8_t>* whole : {&keyFramer, &noise}) {
+        RecordingSink sink;
+        KCXControllerManager manager;
+        EXPECT_NE(loadInto(manager, *whole, "whole.kcx"), nullptr);
+        EXPECT_EQ(sink.count(), 0u) << ::testing::PrintToString(sink.texts());
+    }
 }

@@ -3,6 +3,7 @@
 #include "core/Messages.h"
 #include "support/ChunkBuilder.h"
 #include "support/AllocationWatch.h"
+#include "support/DamagedFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ const char* const DAMAGED = "damaged file! fileName: ";
 // out; the output now grows only with what the stream delivers.
 TEST(ChunkFileRegression, LengthOfAStreamThatIsNoneIsNotAllocated)
 {
+    DamagedFiles::expect();
     const std::vector<uint8_t> file = {0x20, 0xFF, 0xF7, 0xFF, 0x08, 0xFF, 0x00, 0x00};
     ScratchFolder folder;
     const std::string name = folder.write("hostile.kcx", file);
@@ -42,6 +44,7 @@ TEST(ChunkFileRegression, LengthOfAStreamThatIsNoneIsNotAllocated)
 // byte short or 16 bytes long is a damaged file.
 TEST(ChunkFileRegression, LargeTreeDecodesWholeAcrossOutputSteps)
 {
+    DamagedFiles::expect();
     ChunkBuilder b;
     b.begin(1);
     for (int32_t i = 0; i < 75000; ++i)

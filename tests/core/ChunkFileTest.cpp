@@ -9,12 +9,14 @@
 #include "core/Quaternion.h"
 #include "core/StringC.h"
 #include "support/ChunkBuilder.h"
+#include "support/DamagedFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -662,6 +664,7 @@ TEST(ChunkFileReader, HandPackedFileLoadsItsTree)
 // damaged, and leaves the manager empty rather than holding part of a tree.
 TEST(ChunkFileReader, DamagedCompressedFilesSayTheyAreDamaged)
 {
+    DamagedFiles::expect();
     Bytes badCrc = TREE_STREAM;
     badCrc[10] ^= 0x01;  // the block's CRC no longer matches its bytes
     Bytes badBlock = TREE_STREAM;
@@ -819,4 +822,76 @@ TEST(ChunkFileReader, SpareReaderWithoutManagerReadsNothing)
     EXPECT_FALSE(spare.getNextChunk(other));
     EXPECT_FALSE(spare.hasFailed());
     EXPECT_EQ(spare.remaining(), 0u);
+}
+
+// --- damage said by the loader ---
+
+// Once a loader has read what it wanted, a damaged file gets one warning
+// under the loader's caption, naming the file; a whole one gets none, and a
+// file whose loading already said something gets nothing more.
+TEST(ChunkFileReader, DamageIsReportedOnceUnderTheLoadersCaption)
+{
+    DamagedFiles::expect();
+    ScratchFolder folder;
+    const Bytes seven = ChunkBuilder().begin(1).i32(7).end().tree();  // 01 00 0A 00 00 00 07 00 00 00
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::function<void(ChunkFileReader&)> read;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"whole, read whole", ChunkBuilder::rawFile(seven), [](ChunkFileReader& root) { root.readInt(); }, false},
+        {"whole, a count that fits", ChunkBuilder::rawFile(seven),
+         [](ChunkFileReader& root) { root.canRead(1, 4); }, false},
+        {"a read past its chunk", ChunkBuilder::rawFile(seven),
+         [](ChunkFileReader& root) {
+             root.readInt();
+             root.readShort();
+         }, true},
+        {"a count its chunk cannot hold", ChunkBuilder::rawFile(seven),
+         [](ChunkFileReader& root) { root.canRead(2, 4); }, true},
+        {"a child past its parent's end", {0x00, 0x01, 0x00, 0x0C, 0, 0, 0, 0x02, 0x00, 0x64, 0, 0, 0},
+         [](ChunkFileReader& root) {
+             ChunkFileReader child;
+             while (root.getNextChunk(child)) {
+             }
+         },
+         true},
+        {"root size 0xFFFFFFFF", {0x00, 0x01, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x07, 0, 0, 0},
+         [](ChunkFileReader& root) { root.readInt(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingSink sink;
+        const std::string name = folder.write("file.kcx", c.file);
+        const size_t before = damagedFileWarnings();
+        ChunkFileReaderManager manager(name.c_str());
+        ChunkFileReader root(&manager);
+        c.read(root);
+        EXPECT_EQ(manager.reportDamage("Loader"), c.damaged);
+        EXPECT_FALSE(manager.reportDamage("Loader"));
+        if (c.damaged) {
+            ASSERT_EQ(sink.count(), 1u);
+            EXPECT_EQ(sink.messages()[0].caption, "Loader");
+            EXPECT_EQ(sink.messages()[0].text, DAMAGED + name);
+            EXPECT_EQ(sink.messages()[0].kind, MessageKind::Warning);
+        } else {
+            EXPECT_EQ(sink.count(), 0u);
+        }
+        EXPECT_EQ(damagedFileWarnings() - before, c.damaged ? 1u : 0u);
+    }
+    // Unreadable, or a broken compressed stream: the manager's own message is
+    // the file's one message.
+    Bytes broken = ChunkBuilder::compressedFile(seven);
+    broken[broken.size() / 2] ^= 0x55;
+    for (const std::string& name : {folder.path("none.kcx"), folder.write("broken.kcx", broken)}) {
+        RecordingSink sink;
+        ChunkFileReaderManager manager(name.c_str());
+        ChunkFileReader root(&manager);
+        root.readInt();
+        EXPECT_FALSE(manager.reportDamage("Loader"));
+        ASSERT_EQ(sink.count(), 1u);
+        EXPECT_EQ(sink.messages()[0].caption, "ChunkFileReaderManager: ");
+    }
 }

@@ -3,9 +3,11 @@
 #include "core/Messages.h"
 #include "core/StringC.h"
 #include "support/ChunkBuilder.h"
+#include "support/DamagedFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -112,4 +114,63 @@ TEST(MemoryReader, StringCNamesAndValues)
     EXPECT_STREQ(name.getName(), "logo");
     EXPECT_EQ(reader.readShort(), 5);
     EXPECT_FALSE(reader.hasFailed());
+}
+
+// Once a loader has read what it wanted, a damaged file gets one warning
+// under the loader's caption, naming the file; a whole one gets none, nor do
+// bytes given in memory or a file that could not be opened.
+TEST(MemoryReader, DamageIsReportedOnceUnderTheLoadersCaption)
+{
+    DamagedFiles::expect();
+    ScratchFolder folder;
+    const std::string name = folder.write("scene.s2d", {0x02, 0x00, 0x07, 0x00});  // 2 records, 2 bytes
+    struct Case {
+        const char* what;
+        std::function<void(MemoryReader&)> read;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"read whole",
+         [](MemoryReader& r) {
+             r.readShort();
+             r.readShort();
+         },
+         false},
+        {"a count that fits", [](MemoryReader& r) { r.canRead(r.readShort(), 1); }, false},
+        {"a read past the end",
+         [](MemoryReader& r) {
+             r.readShort();
+             r.readInt();
+         },
+         true},
+        {"a count the bytes cannot hold", [](MemoryReader& r) { r.canRead(r.readShort(), 2); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingSink sink;
+        MemoryReader reader;
+        ASSERT_TRUE(reader.load(name.c_str()));
+        c.read(reader);
+        EXPECT_EQ(reader.hasFailed(), c.damaged);
+        EXPECT_EQ(reader.reportDamage("Loader"), c.damaged);
+        EXPECT_FALSE(reader.reportDamage("Loader"));
+        if (c.damaged) {
+            ASSERT_EQ(sink.count(), 1u);
+            EXPECT_EQ(sink.messages()[0].caption, "Loader");
+            EXPECT_EQ(sink.messages()[0].text, "damaged file! fileName: " + name);
+        } else {
+            EXPECT_EQ(sink.count(), 0u);
+        }
+    }
+    RecordingSink sink;
+    MemoryReader inMemory;
+    const uint8_t bytes[] = {0x01};
+    inMemory.setData(bytes, sizeof bytes);
+    inMemory.readInt();
+    EXPECT_FALSE(inMemory.reportDamage("Loader"));
+    MemoryReader missing;
+    missing.load(folder.path("none.s2d").c_str());
+    missing.readInt();
+    EXPECT_FALSE(missing.reportDamage("Loader"));
+    EXPECT_EQ(sink.count(), 0u);
 }

@@ -7,11 +7,13 @@
 #include "effectctl/KECXControllerEffectColor.h"
 #include "effectctl/KECXControllerManager.h"
 #include "effectctl/KECXControllerMixBlit.h"
+#include "support/DamagedFiles.h"
 #include "support/ExpressionController.h"
 #include "support/KecxBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,7 @@ TEST(KECXControllerFile, RecordsOfSeveralListsAppendAndMissingFieldsKeepDefaults
 
 TEST(KECXControllerFile, DamagedFilesLoadWhatIsWholeAndNeverReadPastTheirEnd)
 {
+    DamagedFiles::expect();
     const std::vector<uint8_t> whole = kecxFile({kColourB});
     // Every cut of the file, and a chunk 12 claiming far more than the file.
     for (size_t length = 1; length < whole.size(); ++length) {
@@ -431,4 +434,78 @@ TEST(KECXControllerLabels, AnEmptyControllerSetsUpNothing)
     EXPECT_EQ(controller.update(), 0);
     controller.setExternal(0, nullptr);  // out of range: ignored
     EXPECT_EQ(sink.count(), 0u);
+}
+
+// A file whose sizes or counts lie keeps what it holds and says so once,
+// naming the file; the same file whole says nothing.
+namespace {
+
+// A colour controller whose two records are ("Red", "0.25", 0) and a second
+// one the caller writes, damaged or whole.
+std::vector<uint8_t> colourWithSecondRecord(const std::function<void(ChunkBuilder&)>& second)
+{
+    ChunkBuilder b;
+    b.begin(10).begin(12).i32(KECXController::TYPE_EFFECT_COLOR);
+    b.begin(100).begin(101).i32(2);
+    b.begin(102).begin(1).str("Red").end().begin(2).str("0.25").end().begin(3).i32(0).end().end();
+    b.begin(102);
+    second(b);
+    b.end();
+    b.end().end();
+    b.end().end();
+    return ChunkBuilder::rawFile(b.tree());
+}
+
+std::vector<uint8_t> withSizeAt(std::vector<uint8_t> file, size_t treeOffset, uint32_t size)
+{
+    for (int i = 0; i < 4; ++i)
+        file[1 + treeOffset + 2 + size_t(i)] = uint8_t(size >> (8 * i));
+    return file;
+}
+
+}  // namespace
+
+TEST(KECXControllerFile, DamageIsSaidOnceAndWhatWasReadIsKept)
+{
+    const std::vector<uint8_t> whole = colourWithSecondRecord(
+        [](ChunkBuilder& b) { b.begin(1).str("Blue").end().begin(2).str("time1").end().begin(3).i32(2).end(); });
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+    };
+    const Case cases[] = {
+        // The key's NUL is missing: the string runs into the chunk's end.
+        {"a key without its end", colourWithSecondRecord([](ChunkBuilder& b) {
+             b.begin(1).u8('B').u8('l').u8('u').u8('e').end().begin(2).str("time1").end();
+         })},
+        {"a combine mode cut to two bytes",
+         colourWithSecondRecord([](ChunkBuilder& b) { b.begin(3).u16(2).end(); })},
+        {"root size 0xFFFFFFFF", withSizeAt(whole, 0, 0xFFFFFFFFu)},
+        {"controller chunk past the root's end", withSizeAt(whole, 6, 0x7FFFFFF0u)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DamagedFiles::expect();
+        RecordingSink sink;
+        ScratchFolder folder;
+        const std::string path = folder.write("damaged.kecx", c.file);
+        KECXControllerManager manager;
+        manager.load(path.c_str());
+        ASSERT_EQ(sink.count(), 1u) << ::testing::PrintToString(sink.texts());
+        EXPECT_EQ(sink.messages()[0].caption, "KECXControllerManager");
+        EXPECT_EQ(sink.messages()[0].text, "damaged file! fileName: " + path);
+        // The first record, before the damage, is there as written.
+        const KECXController* controller = manager.getController();
+        ASSERT_NE(controller, nullptr);
+        EXPECT_EQ(controller->m_type, KECXController::TYPE_EFFECT_COLOR);
+        ASSERT_GE(controller->getNbParam(), 1);
+        EXPECT_STREQ(controller->getParam(0)->m_key.getName(), "Red");
+        EXPECT_STREQ(controller->getParam(0)->m_expression.getName(), "0.25");
+    }
+    RecordingSink sink;
+    KECXControllerManager manager;
+    loadBytes(manager, whole);
+    ASSERT_NE(manager.getController(), nullptr);
+    EXPECT_EQ(manager.getController()->getNbParam(), 2);
+    EXPECT_EQ(sink.count(), 0u) << ::testing::PrintToString(sink.texts());
 }

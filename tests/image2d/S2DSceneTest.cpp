@@ -12,6 +12,7 @@
 #include "image2d/S2DSprite.h"
 #include "support/AllocationWatch.h"
 #include "support/AviWriter.h"
+#include "support/DamagedFiles.h"
 #include "support/ImageWriters.h"
 #include "support/S2DSceneBuilder.h"
 #include "support/TempFolder.h"
@@ -601,4 +602,82 @@ TEST(S2DScene, FrameAllocatesNothing)
         EXPECT_EQ(heap.total(), 0u);
     }
     EXPECT_EQ(sink.count(), 0u);
+}
+
+// A file whose counts lie, or that ends inside a record, keeps what it holds
+// and says so once, naming the file; the same file whole says nothing.
+TEST(S2DScene, DamageIsSaidOnceAndWhatWasReadIsKept)
+{
+    TempFolder dir;
+    s2dtest::Image image;
+    image.name = "img";
+    image.opacity = s2dtest::Track::linear({{0, 0.5f}, {10, 1.0f}});
+    s2dtest::Scene file = oneSprite(image);
+    file.frames = 30;
+    file.sprites = {0, 0, 1};
+    file.cameras.resize(2);
+    const std::vector<uint8_t> whole = file.bytes();
+
+    // A linear track stating more keys than it holds: count 9, one key.
+    s2dtest::Track lyingTrack = s2dtest::Track::linear({{0, 0.5f}});
+    lyingTrack.body[0] = 9;
+    s2dtest::Scene lyingOpacity = file;
+    lyingOpacity.images[0].opacity = lyingTrack;
+    s2dtest::Scene lyingFov = file;
+    lyingFov.cameras[1].fov = lyingTrack;
+    s2dtest::Scene manySprites = file;
+    manySprites.spriteCount = 60000;
+    s2dtest::Scene manyImages = file;
+    manyImages.imageCount = 65535;
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int sprites, cameras, images;  // as read
+    };
+    const Case cases[] = {
+        {"sprite count beyond the file", manySprites.bytes(), 0, 0, 0},
+        {"image count beyond the file", manyImages.bytes(), 3, 2, 0},
+        {"cut inside the last opacity track", file.truncated(whole.size() - 3), 3, 2, 1},
+        {"opacity key count beyond the file", lyingOpacity.bytes(), 3, 2, 1},
+        {"fov key count beyond the file", lyingFov.bytes(), 3, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DamagedFiles::expect();
+        testdata::writeFile("damaged.s2d", c.bytes);
+        RecordingSink sink;
+        S2DScene scene;
+        scene.load("damaged.s2d");
+        // The damage is said once, at the end of the load. Reading past the
+        // damage may make a track of an unknown type or without keys, which
+        // its own messages say.
+        std::vector<Message> damage;
+        for (const Message& m : sink.messages())
+            if (m.text.find("damaged file!") != std::string::npos)
+                damage.push_back(m);
+        ASSERT_EQ(damage.size(), 1u) << ::testing::PrintToString(sink.texts());
+        EXPECT_EQ(damage[0].caption, "S2DScene :");
+        EXPECT_EQ(damage[0].text, "damaged file! fileName: damaged.s2d");
+        EXPECT_EQ(sink.messages().back().text, damage[0].text);
+        const size_t loadMessages = sink.count();
+        EXPECT_EQ(scene.getNbFrames(), 30);
+        EXPECT_EQ(scene.getNbSprite(), c.sprites);
+        EXPECT_EQ(scene.getNbCamera(), c.cameras);
+        EXPECT_EQ(scene.getNbImage(), c.images);
+        if (c.images == 1) {
+            EXPECT_STREQ(scene.getImage(0)->getName().getName(), "img");
+        }
+        scene.setCamera(1);
+        scene.update(2.0f);
+        CImage32Buffered target(64, 32);
+        scene.draw(&target);
+        EXPECT_LE(sink.count(), loadMessages + 1) << ::testing::PrintToString(sink.texts());
+    }
+    testdata::writeFile("whole.s2d", whole);
+    RecordingSink sink;
+    S2DScene scene;
+    scene.load("whole.s2d");
+    EXPECT_EQ(scene.getNbImage(), 1);
+    EXPECT_EQ(sink.count(), 0u) << ::testing::PrintToString(sink.texts());
 }

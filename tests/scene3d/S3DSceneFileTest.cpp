@@ -1,7 +1,12 @@
 // The "k3x" reader: bytes written by hand and the builder's files, the list
 // rule, value chunks, unknown chunks, and damaged files.
 #include "SceneFiles.h"
+#include "image2d/CImage32.h"
 #include "scene3d/S3DShape.h"
+#include "scene3d/S3DTriObject.h"
+#include "scene3d/ViewPort.h"
+#include "support/DamagedFiles.h"
+#include "support/K3xModifiers.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +220,7 @@ TEST(S3DSceneFileTest, ShapeKindsAreCountedAndAnUnknownKindWarns)
 // lies. None may crash or hang, and a scene always comes out linked.
 TEST(S3DSceneFileTest, DamagedFilesLoadWhatTheyCan)
 {
+    DamagedFiles::expect();
     K3xScene s;
     s.frames = 20;
     s.dummies = {k3xDummy("a"), k3xDummy("b", "a"), k3xDummy("c", "b")};
@@ -299,7 +305,7 @@ TEST(S3DSceneFileTest, EveryRecordKindIsWalked)
         s.shapes.push_back(shape);
     }
     K3xWSModifier w;
-    w.body = [](ChunkBuilder& b) { b.begin(1).f32(1.0f).end(); };
+    w.body = k3xBody(K3xAxisModifier{});
     s.wsModifiers.push_back(w);
     s.dummies.push_back(k3xDummy("last"));
     LoadedScene loaded(s);
@@ -309,4 +315,225 @@ TEST(S3DSceneFileTest, EveryRecordKindIsWalked)
     EXPECT_EQ(loaded.scene.getNbShape(), 3);
     ASSERT_EQ(loaded.scene.getNbDummy(), 1);
     EXPECT_STREQ(loaded.scene.getDummy(0)->m_name.getName(), "last");
+}
+
+// --- damage is said ---
+//
+// A file whose sizes or counts lie loads what it holds and says so once,
+// "damaged file! fileName: " and its name under the scene's caption; the
+// same file whole says nothing.
+
+namespace {
+
+const char* const SCENE_CAPTION = "S3DScene warning:";
+
+// The ways the scene of damagedScene() can lie.
+struct SceneDamage {
+    bool rootSizeAllOnes = false;      // root size 0xFFFFFFFF
+    bool sizeZeroChild = false;        // a size-0 chunk among the dummies
+    bool sizeThreeChild = false;       // a size-3 chunk among the cameras
+    bool recordPastItsList = false;    // the tri-object record 10 bytes longer than its list
+    bool vertexChunkInHeader = false;  // chunk 502 of size 4: it ends inside its header
+};
+
+void putU32At(std::vector<uint8_t>& tree, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        tree[at + size_t(i)] = uint8_t(value >> (8 * i));
+}
+
+// Frames 40; one material; one dummy "d1"; one camera whose eye is "cam";
+// one tri-object "t" of material 0 and three vertices, as the last list of
+// the root.
+std::vector<uint8_t> damagedScene(const SceneDamage& d)
+{
+    ChunkBuilder b;
+    b.begin(53454);
+    b.begin(50).u16(40).end();
+    b.begin(130).u16(1);
+    k3x::material(b, K3xMaterial{});
+    b.end();
+    b.begin(150).u16(1);
+    b.begin(151).begin(1).begin(1).str("d1").end().end().end();
+    if (d.sizeZeroChild)
+        b.header(151, 0);
+    b.end();
+    b.begin(120).u16(1);
+    b.begin(121).begin(1).begin(1).str("cam").end().end().end();
+    if (d.sizeThreeChild)
+        b.header(121, 3);
+    b.end();
+    b.begin(100).u16(1);
+    const size_t record = b.tree().size();
+    b.begin(101);
+    b.begin(1).begin(1).str("t").end().end();
+    b.begin(2).u16(0).end();
+    b.begin(501);
+    if (d.vertexChunkInHeader)
+        b.header(502, 4).u16(3);
+    else
+        b.begin(502).u16(3);
+    b.f32(1).f32(2).f32(3).f32(4).f32(5).f32(6).f32(7).f32(8).f32(9);
+    if (!d.vertexChunkInHeader)
+        b.end();
+    b.end();  // 501
+    b.end();  // 101
+    b.end();  // 100
+    b.end();  // root
+    std::vector<uint8_t> tree = b.tree();
+    if (d.recordPastItsList) {
+        const uint32_t size = uint32_t(tree.size() - record);
+        putU32At(tree, record + 2, size + 10);
+    }
+    if (d.rootSizeAllOnes)
+        putU32At(tree, 2, 0xFFFFFFFFu);
+    return ChunkBuilder::rawFile(tree);
+}
+
+}  // namespace
+
+TEST(S3DSceneFileTest, DamageIsSaidOnceAndWhatWasReadIsKept)
+{
+    struct Case {
+        const char* what;
+        SceneDamage damage;
+        int vertices;  // of the tri-object, as read
+    };
+    const Case cases[] = {
+        {"root size 0xFFFFFFFF", {true, false, false, false, false}, 3},
+        {"a child of size 0", {false, true, false, false, false}, 3},
+        {"a child of size 3", {false, false, true, false, false}, 3},
+        {"a record larger than its list", {false, false, false, true, false}, 3},
+        {"a vertex chunk that ends inside its header", {false, false, false, false, true}, 0},
+        {"all of them in one file", {true, true, true, true, true}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DamagedFiles::expect();
+        LoadedScene loaded(damagedScene(c.damage));
+        const std::string path = loaded.folder.path("scene.k3x");
+        ASSERT_EQ(loaded.sink.count(), 1u) << ::testing::PrintToString(loaded.texts());
+        EXPECT_EQ(loaded.sink.messages()[0].caption, SCENE_CAPTION);
+        EXPECT_EQ(loaded.sink.messages()[0].text, "damaged file! fileName: " + path);
+        // Everything before the damage is there, and the scene plays.
+        const S3DScene& scene = loaded.scene;
+        EXPECT_EQ(scene.getNbFrames(), 40);
+        ASSERT_EQ(scene.getNbDummy(), 1);
+        EXPECT_STREQ(scene.getDummy(0)->m_name.getName(), "d1");
+        ASSERT_EQ(scene.getNbCamera(), 1);
+        EXPECT_STREQ(scene.getCamera(0)->m_name.getName(), "cam");
+        ASSERT_EQ(scene.getNbTriObject(), 1);
+        const S3DTriObject& object = *scene.getTriObject(0);
+        EXPECT_STREQ(object.m_name.getName(), "t");
+        EXPECT_EQ(object.m_materialId, 0);
+        ASSERT_EQ(object.m_nbVertex, c.vertices);
+        if (c.vertices == 3) {
+            EXPECT_EQ(object.m_pVertexSource[2].x, 7.0f);
+            EXPECT_EQ(object.m_pVertexSource[2].z, 9.0f);
+        }
+        CImage32Buffered image(64, 32);
+        ViewPort viewPort;
+        viewPort.setScreen(&image);
+        loaded.scene.setViewPort(&viewPort);
+        loaded.scene.setCamera(0);
+        loaded.scene.update(2.0f);
+        loaded.scene.prepare();
+        loaded.scene.render();
+        EXPECT_EQ(loaded.sink.count(), 1u) << ::testing::PrintToString(loaded.texts());
+    }
+    LoadedScene whole(damagedScene({}));
+    EXPECT_EQ(whole.texts(), Texts{});
+    ASSERT_EQ(whole.scene.getNbTriObject(), 1);
+    EXPECT_EQ(whole.scene.getTriObject(0)->m_nbVertex, 3);
+}
+
+namespace {
+
+// A camera, one material, and one tri-object written by hand whose vertex,
+// texture-vertex and face chunks state the given counts and hold 3 vertices,
+// 1 texture vertex and 1 face.
+std::vector<uint8_t> triObjectStating(uint16_t vertices, uint16_t texVertices, uint16_t faces)
+{
+    ChunkBuilder b;
+    b.begin(53454);
+    b.begin(120).u16(1);
+    k3x::camera(b, k3xCamera("camera", {0.5f, 0.5f, 10.0f}, {0.5f, 0.5f, 0.0f}));
+    b.end();
+    b.begin(130).u16(1);
+    k3x::material(b, K3xMaterial{});
+    b.end();
+    b.begin(100).u16(1).begin(101);
+    b.begin(1).begin(1).str("tri").end().end();
+    b.begin(2).u16(0).end();
+    b.begin(501);
+    b.begin(502).u16(vertices);
+    b.f32(0).f32(0).f32(0).f32(1).f32(0).f32(0).f32(0).f32(1).f32(0);
+    b.end();
+    b.begin(505).u16(texVertices).f32(0.25f).f32(0.75f).end();
+    b.end();
+    b.begin(1000).begin(1001).u16(faces).u16(0).u16(1).u16(2).end().end();
+    b.end().end();
+    b.end();
+    return ChunkBuilder::rawFile(b.tree());
+}
+
+// The scene's frame at time 0 from its first camera.
+std::vector<uint32_t> frameOf(S3DScene& scene)
+{
+    CImage32Buffered image(64, 32);
+    ViewPort viewPort;
+    viewPort.setScreen(&image);
+    viewPort.clearZBuffer();
+    scene.setViewPort(&viewPort);
+    scene.setCamera(0);
+    scene.update(0.0f);
+    scene.prepare();
+    scene.render();
+    const uint32_t* pixels = image.getPixels();
+    return std::vector<uint32_t>(pixels, pixels + 64 * 32);
+}
+
+}  // namespace
+
+// The counts of a tri-object that the chunks' bytes cannot hold are damage:
+// 65,535 vertices, texture vertices and faces stated, 3, 1 and 1 held.
+TEST(S3DSceneFileTest, CountsBeyondTheirChunksAreDamage)
+{
+    LoadedScene whole(triObjectStating(3, 1, 1));
+    EXPECT_EQ(whole.texts(), Texts{});
+    const std::vector<uint32_t> wholeFrame = frameOf(whole.scene);
+
+    const struct {
+        const char* what;
+        uint16_t vertices, texVertices, faces;
+    } cases[] = {
+        {"all three", 65535, 65535, 65535},
+        {"vertices", 65535, 1, 1},
+        {"texture vertices", 3, 65535, 1},
+        {"faces", 3, 1, 65535},
+        {"one vertex more", 4, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DamagedFiles::expect();
+        LoadedScene loaded(triObjectStating(c.vertices, c.texVertices, c.faces));
+        ASSERT_EQ(loaded.sink.count(), 1u) << ::testing::PrintToString(loaded.texts());
+        EXPECT_EQ(loaded.sink.messages()[0].caption, SCENE_CAPTION);
+        EXPECT_EQ(loaded.sink.messages()[0].text, "damaged file! fileName: " + loaded.folder.path("scene.k3x"));
+        // What the chunks hold is read as written, and draws as the whole
+        // file draws.
+        ASSERT_EQ(loaded.scene.getNbTriObject(), 1);
+        const S3DTriObject& object = *loaded.scene.getTriObject(0);
+        ASSERT_GE(object.m_nbVertex, 3);
+        EXPECT_EQ(object.m_pVertexSource[1].x, 1.0f);
+        EXPECT_EQ(object.m_pVertexSource[2].y, 1.0f);
+        ASSERT_GE(object.m_nbTexVertex, 1);
+        EXPECT_EQ(object.m_pTexVertex[0].u, 0.25f);
+        EXPECT_EQ(object.m_pTexVertex[0].v, 0.75f);
+        ASSERT_GE(object.m_nbFace, 1);
+        EXPECT_EQ(object.m_pFace[0].v[1], 1);
+        EXPECT_EQ(object.m_pFace[0].v[2], 2);
+        EXPECT_EQ(frameOf(loaded.scene), wholeFrame);
+        EXPECT_EQ(loaded.sink.count(), 1u);
+    }
 }

@@ -66,8 +66,10 @@ TEST(WSModifierRecord, AcceptedTypesAreWorldSpace)
 {
     for (int type : {3, 4, 5, 7, 8, 9, 12}) {
         SCOPED_TRACE(type);
-        LoadedScene loaded(sceneWith({element("wsm", uint8_t(type), k3xBody(K3xAxisModifier{}))}));
-        EXPECT_TRUE(loaded.texts().empty());
+        // Each type with the record of its own kind.
+        const auto body = type == S3DModifier::TYPE_EXPLODE ? k3xBody(K3xExplode{}) : k3xBody(K3xAxisModifier{});
+        LoadedScene loaded(sceneWith({element("wsm", uint8_t(type), body)}));
+        EXPECT_TRUE(loaded.texts().empty()) << ::testing::PrintToString(loaded.texts());
         S3DModifier* modifier = loaded.scene.getWSModifier(0)->getModifier();
         ASSERT_NE(modifier, nullptr);
         EXPECT_EQ(modifier->getType(), type);

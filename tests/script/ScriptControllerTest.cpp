@@ -11,6 +11,7 @@
 #include "image2d/CImage32.h"
 #include "script/ScriptControllerManager.h"
 #include "script/ScriptEngine.h"
+#include "support/DamagedFiles.h"
 #include "support/ExpressionController.h"
 #include "support/KcxBuilder.h"
 #include "support/KecxBuilder.h"
@@ -412,6 +413,8 @@ TEST(ScriptControllers, WithoutTheKcxFolderTheScriptPlaysAndTheNameIsReported)
 
 TEST(ScriptControllers, AControllerFileThatDoesNotLoadIsNamedByOnePath)
 {
+    // Its bytes are no controller file: a damaged file, said as such.
+    DamagedFiles::expect();
     // The folder is found below the script's folder whatever its letter case,
     // and the file's name in the message is one path with one separator, not
     // the machine's folder glued to a Windows one ("/show/\\data\\kcx\\").
