@@ -4,37 +4,17 @@
 #include "TriObjectScenes.h"
 #include "scene3d/S3DShape.h"
 #include "support/AllocationWatch.h"
+#include "support/ResidentMemory.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 using Texts = std::vector<std::string>;
-
-long statusKb(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, field.size() + 1, field + ":") == 0)
-            return std::stol(line.substr(field.size() + 1));
-    return -1;
-}
-
-// Starts the peak resident size again from the present size; false where the
-// system cannot.
-bool resetPeakResident()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return static_cast<bool>(clear);
-}
 
 constexpr int32_t STATED = 4096;
 
@@ -59,8 +39,8 @@ K3xScene statedMaterials(int n)
 void loadsWithinItsRecords(int n)
 {
     const std::vector<uint8_t> file = k3xFile(statedMaterials(n));
-    const long startKb = statusKb("VmRSS");
-    const bool peakKnown = resetPeakResident();
+    const long startKb = testdata::statusKb("VmRSS");
+    const bool peakKnown = testdata::resetPeakResident();
     {
         LinkedScene linked(statedMaterials(n));
         S3DScene& scene = linked.scene;
@@ -96,7 +76,7 @@ void loadsWithinItsRecords(int n)
             EXPECT_EQ(heap.total(), 0u);
         }
     }
-    const long peakKb = statusKb(peakKnown ? "VmHWM" : "VmRSS");
+    const long peakKb = testdata::statusKb(peakKnown ? "VmHWM" : "VmRSS");
     std::printf("%d materials stating %d sub-materials, one record each (file of %zu bytes): resident %ld kB "
                 "before, %s %ld kB\n",
                 n, STATED, file.size(), startKb, peakKnown ? "peak" : "after", peakKb);

@@ -21,26 +21,6 @@ namespace {
 
 constexpr size_t RESAMPLED = 256 * 256;
 
-// A run-length TGA of side x side pixels of one colour, written packet by
-// packet: each packet repeats one blue, green, red triple 128 times.
-testdata::Bytes oneColourTga(int side, uint32_t colour)
-{
-    testdata::TgaHeader header;
-    header.imageType = 10;
-    header.width = static_cast<uint16_t>(side);
-    header.height = static_cast<uint16_t>(side);
-    testdata::Bytes tga = testdata::makeTgaHeader(header);
-    const size_t packets = static_cast<size_t>(side) * side / 128;
-    tga.reserve(tga.size() + 4 * packets);
-    for (size_t packet = 0; packet < packets; ++packet) {
-        testdata::putU8(tga, 0xFF);
-        testdata::putU8(tga, colour & 0xFF);
-        testdata::putU8(tga, (colour >> 8) & 0xFF);
-        testdata::putU8(tga, (colour >> 16) & 0xFF);
-    }
-    return tga;
-}
-
 uint32_t frameColour(int k) { return 0x00102030u + static_cast<uint32_t>(k) * 0x00010101u; }
 
 // Five 4x4 frames (16 pixels each), frame k of frameColour(k); with
@@ -66,7 +46,7 @@ TEST(PictureBudgetTexture, ARefusedCropGivesItsPictureBack)
     // size still loads.
     TempFolder folder;
     ASSERT_TRUE(folder.valid());
-    ASSERT_TRUE(testdata::writeFile("big.tga", oneColourTga(8192, 0x00336699u)));
+    ASSERT_TRUE(testdata::writeFile("big.tga", testdata::makeOneColourTga(8192, 0x00336699u)));
     struct Case {
         const char* what;
         float u, v, w, h;

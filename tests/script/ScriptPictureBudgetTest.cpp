@@ -18,35 +18,18 @@
 #include "support/ImageWriters.h"
 #include "support/K3xBuilder.h"
 #include "support/LoadedScript.h"
+#include "support/ResidentMemory.h"
 #include "support/S2DSceneBuilder.h"
 #include "support/ScriptText.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
-
-// A run-length TGA of one colour: packets of 128 pixels, 4 bytes each.
-std::string oneColourTga(int side, uint32_t colour)
-{
-    testdata::TgaHeader header;
-    header.imageType = 10;
-    header.width = static_cast<uint16_t>(side);
-    header.height = static_cast<uint16_t>(side);
-    testdata::Bytes tga = testdata::makeTgaHeader(header);
-    const size_t packets = static_cast<size_t>(side) * side / 128;
-    tga.reserve(tga.size() + 4 * packets);
-    for (size_t packet = 0; packet < packets; ++packet) {
-        testdata::putU8(tga, 0x80 | 127);
-        testdata::putBgr(tga, colour);
-    }
-    return std::string(tga.begin(), tga.end());
-}
 
 std::string bytesOf(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -103,27 +86,6 @@ K3xScene squaresScene(const std::vector<std::string>& textures)
     return s;
 }
 
-// A field of /proc/self/status in kB, or -1.
-long statusKb(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, field.size() + 1, field + ":") == 0)
-            return std::stol(line.substr(field.size() + 1));
-    return -1;
-}
-
-// Starts the peak resident size again from the present size; false where the
-// system cannot.
-bool resetPeakResident()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return static_cast<bool>(clear);
-}
-
 bool hasPixels(const S3DTexture32& texture) { return texture.getImage() && texture.getImage()->hasPixels(); }
 
 const S3DTexture32& textureOf(S3DScene& scene, int material)
@@ -149,15 +111,15 @@ TEST(PictureBudget, TexturesBeyondTheBudgetAreRefusedAndTheShowPlaysOn)
         std::vector<uint32_t> colours;
         for (int f = 0; f < c.files; ++f) {
             colours.push_back(0x00203040u + static_cast<uint32_t>(f) * 0x00100804u);
-            files.emplace_back("big" + std::to_string(f) + ".tga", oneColourTga(8192, colours.back()));
+            files.emplace_back("big" + std::to_string(f) + ".tga", bytesOf(testdata::makeOneColourTga(8192, colours.back())));
         }
         std::vector<std::string> textures;
         for (int i = 0; i < c.materials; ++i)
             textures.push_back("big" + std::to_string(i % c.files) + ".tga");
         files.emplace_back("scene.k3x", bytesOf(k3xFile(squaresScene(textures))));
 
-        const long startKb = statusKb("VmRSS");
-        const bool peakKnown = resetPeakResident();
+        const long startKb = testdata::statusKb("VmRSS");
+        const bool peakKnown = testdata::resetPeakResident();
         {
             LoadedScript show(sceneScript("scene.k3x"), files);
             files.clear();
@@ -200,7 +162,7 @@ TEST(PictureBudget, TexturesBeyondTheBudgetAreRefusedAndTheShowPlaysOn)
         }
         // One picture of 256 MB is held at a time; the rest of the process
         // (and the sanitizer's own bookkeeping) stays well below 144 MB.
-        const long peakKb = statusKb(peakKnown ? "VmHWM" : "VmRSS");
+        const long peakKb = testdata::statusKb(peakKnown ? "VmHWM" : "VmRSS");
         std::printf("%d materials, %d files: resident %ld kB before the show, %s %ld kB\n", c.materials, c.files,
                     startKb, peakKnown ? "peak" : "after", peakKb);
         ASSERT_GT(peakKb, 0);
@@ -216,7 +178,7 @@ TEST(PictureBudget, EveryKindOfPictureDrawsOnTheOneBudget)
     // scene image of 2 x 2, a video of 8 x 8 frames and a texture of 2 x 2
     // find nothing left.
     RecordingSink sink;
-    const std::string quarter = oneColourTga(4096, 0x00ABCDEFu);
+    const std::string quarter = bytesOf(testdata::makeOneColourTga(4096, 0x00ABCDEFu));
     const std::string small = bytesOf(testdata::makeBmp24(2, 2, std::vector<uint32_t>(4, 0x00112233u)));
     testdata::AviContent video;
     video.width = 8;

@@ -232,4 +232,23 @@ inline Bytes makeTga8(int width, int height, const std::vector<uint32_t>& palett
     return b;
 }
 
+// A run-length TGA of side x side pixels of one colour (side a multiple of
+// 128 pixels in all), written packet by packet: each packet repeats one
+// blue, green, red triple 128 times. Large pictures in a few bytes.
+inline Bytes makeOneColourTga(int side, uint32_t colour)
+{
+    TgaHeader header;
+    header.imageType = 10;
+    header.width = static_cast<uint16_t>(side);
+    header.height = static_cast<uint16_t>(side);
+    Bytes tga = makeTgaHeader(header);
+    const size_t packets = static_cast<size_t>(side) * side / 128;
+    tga.reserve(tga.size() + 4 * packets);
+    for (size_t packet = 0; packet < packets; ++packet) {
+        putU8(tga, 0x80 | 127);
+        putBgr(tga, colour);
+    }
+    return tga;
+}
+
 }  // namespace testdata
