@@ -660,13 +660,6 @@ std::vector<uint8_t> noiseWithSpeedChunk(uint32_t speedSize)
     });
 }
 
-std::vector<uint8_t> withSizeAt(std::vector<uint8_t> file, size_t treeOffset, uint32_t size)
-{
-    for (int i = 0; i < 4; ++i)
-        file[1 + treeOffset + 2 + size_t(i)] = uint8_t(size >> (8 * i));
-    return file;
-}
-
 }  // namespace
 
 TEST(KCXControllerManager, DamageIsSaidOnceAndWhatWasReadIsKept)
@@ -682,8 +675,8 @@ TEST(KCXControllerManager, DamageIsSaidOnceAndWhatWasReadIsKept)
     const Case cases[] = {
         {"beat count beyond its chunk", keyFramerStating(5, 2), 0, true},
         {"key count beyond its chunk", keyFramerStating(2, 9), 2, false},
-        {"root size 0xFFFFFFFF", withSizeAt(keyFramer, 0, 0xFFFFFFFFu), 2, true},
-        {"controller chunk past the root's end", withSizeAt(keyFramer, 6, 0x10000), 2, true},
+        {"root size 0xFFFFFFFF", ChunkBuilder::withSizeAt(keyFramer, 0, 0xFFFFFFFFu), 2, true},
+        {"controller chunk past the root's end", ChunkBuilder::withSizeAt(keyFramer, 6, 0x10000), 2, true},
         {"speed chunk ending inside its float", noiseWithSpeedChunk(8), -1, false},
     };
     for (const Case& c : cases) {

@@ -456,13 +456,6 @@ std::vector<uint8_t> colourWithSecondRecord(const std::function<void(ChunkBuilde
     return ChunkBuilder::rawFile(b.tree());
 }
 
-std::vector<uint8_t> withSizeAt(std::vector<uint8_t> file, size_t treeOffset, uint32_t size)
-{
-    for (int i = 0; i < 4; ++i)
-        file[1 + treeOffset + 2 + size_t(i)] = uint8_t(size >> (8 * i));
-    return file;
-}
-
 }  // namespace
 
 TEST(KECXControllerFile, DamageIsSaidOnceAndWhatWasReadIsKept)
@@ -480,8 +473,8 @@ TEST(KECXControllerFile, DamageIsSaidOnceAndWhatWasReadIsKept)
          })},
         {"a combine mode cut to two bytes",
          colourWithSecondRecord([](ChunkBuilder& b) { b.begin(3).u16(2).end(); })},
-        {"root size 0xFFFFFFFF", withSizeAt(whole, 0, 0xFFFFFFFFu)},
-        {"controller chunk past the root's end", withSizeAt(whole, 6, 0x7FFFFFF0u)},
+        {"root size 0xFFFFFFFF", ChunkBuilder::withSizeAt(whole, 0, 0xFFFFFFFFu)},
+        {"controller chunk past the root's end", ChunkBuilder::withSizeAt(whole, 6, 0x7FFFFFF0u)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

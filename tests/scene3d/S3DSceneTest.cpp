@@ -199,11 +199,13 @@ TEST(S3DSceneTest, ALongChainIsOrderedWithoutAPassPerLink)
     K3xScene s = twoCameras();
     const int n = 20000;
     for (int i = n - 1; i >= 0; --i)
-        s.dummies.push_back(k3xDummy("n" + std::to_string(i), i ? "n" + std::to_string(i - 1) : "NULL"));
+        s.dummies.push_back(k3xDummy(std::string("n").append(std::to_string(i)),
+                                     i ? std::string("n").append(std::to_string(i - 1)) : "NULL"));
     LoadedScene loaded(s);
     ASSERT_EQ(loaded.scene.getNbHierarchy(), n - 1);
     for (int i = 0; i < n - 1; ++i)
-        ASSERT_STREQ(loaded.scene.getHierarchy(i)->m_name.getName(), ("n" + std::to_string(i + 1)).c_str());
+        ASSERT_STREQ(loaded.scene.getHierarchy(i)->m_name.getName(),
+                     std::string("n").append(std::to_string(i + 1)).c_str());
 }
 
 TEST(S3DSceneTest, LookupsByName)

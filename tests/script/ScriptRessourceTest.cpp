@@ -91,7 +91,7 @@ TEST(ScriptRessources, PicturesShareOneBudget)
     EXPECT_EQ(first->getHeight(), 8192);
     EXPECT_EQ(first->getPixels()[size_t(8192) * 8192 - 1], 0x00123456u);
     for (int i = 1; i < 40; ++i) {
-        CImage32* other = engine.findImageBuffer(("p" + std::to_string(i)).c_str());
+        CImage32* other = engine.findImageBuffer(std::string("p").append(std::to_string(i)).c_str());
         ASSERT_NE(other, nullptr) << i;
         EXPECT_EQ(other->getPixels(), nullptr) << i;
         EXPECT_EQ(other->pixelCount(), 0u) << i;

@@ -85,6 +85,19 @@ public:
                           packed.begin(), packed.begin() + packedLength);
     }
 
+    // A raw file with the size of the chunk at treeOffset (counted from the
+    // tree's start, past the flag byte) changed to size: a size that lies.
+    // A file too short to hold that header comes back as it was.
+    static std::vector<uint8_t> withSizeAt(std::vector<uint8_t> file, size_t treeOffset, uint32_t size)
+    {
+        const size_t at = 1 + treeOffset + 2;
+        if (file.size() < at + 4)
+            return file;
+        for (size_t i = 0; i < 4; ++i)
+            file[at + i] = uint8_t(size >> (8 * i));
+        return file;
+    }
+
 private:
     // The file's header bytes, then the body. Sized before copying: GCC 12
     // sees false array bounds in an insert that grows a short vector.
