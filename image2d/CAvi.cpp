@@ -306,8 +306,6 @@ void CAvi::open(const char* path)
     m_shown = std::move(shown);
     if (cut) {
         m_bCutByBudget = true;
-        showWarning("CAvi error", PixelBudget::refusal("file " + std::string(name) + " cut to " +
-                                                       std::to_string(filled) + " of its " +
-                                                       std::to_string(framesInFile) + " frames"));
+        showWarning("CAvi error", PixelBudget::cutShort(name, filled, framesInFile));
     }
 }

@@ -77,3 +77,9 @@ std::string PixelBudget::refusal(const std::string& what)
 {
     return "too many pictures: " + what + ", over the show's picture budget";
 }
+
+std::string PixelBudget::cutShort(const std::string& fileName, int kept, int total)
+{
+    return refusal("file " + fileName + " cut to " + std::to_string(kept) + " of its " + std::to_string(total) +
+                   " frames");
+}

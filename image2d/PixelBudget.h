@@ -53,6 +53,9 @@ public:
     // The message of a picture refused by the budget: what could not be
     // done (for example "cant load file big.tga"), and why.
     static std::string refusal(const std::string& what);
+    // The message of a video that the budget cut to `kept` of its `total`
+    // frames.
+    static std::string cutShort(const std::string& fileName, int kept, int total);
 
 private:
     size_t m_left;

@@ -20,8 +20,6 @@
 
 namespace {
 
-const char* const CAPTION = "S3DScene warning:";
-
 // One flag for the whole program, not one per scene.
 bool s_cameraWarningShown = false;
 
@@ -82,7 +80,7 @@ S3DLight* S3DScene::getLight(int i) const
 
 void S3DScene::warning(const char* text)
 {
-    showWarning(CAPTION, text);
+    showWarning(WARNING_CAPTION, text);
 }
 
 void S3DScene::resetRunWarnings()

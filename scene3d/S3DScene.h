@@ -143,6 +143,9 @@ private:
     void computeDepthKeys();
     void drawSortedList();
 
+    // The caption of the scene's warnings.
+    static constexpr const char* WARNING_CAPTION = "S3DScene warning:";
+
     // Ranges this short finish with the quicksort whatever their depth.
     static constexpr int SORT_SMALL_RANGE = 16;
     // The quicksort's depth limit, per halving of the count (per level of

@@ -13,9 +13,6 @@
 
 namespace {
 
-// The caption of the scene's warnings.
-const char* const WARNING_CAPTION = "S3DScene warning:";
-
 enum : uint16_t {
     CHUNK_FRAMES = 50,
     CHUNK_TRIOBJECTS = 100,

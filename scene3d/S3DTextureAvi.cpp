@@ -109,10 +109,8 @@ void S3DTextureAvi::load(const char* path, bool tiled)
             freePixels(m_pTiledFrame[kept]);
         // A video the reader itself cut short has said so already.
         if (!video.isCutByBudget())
-            warning(PixelBudget::refusal(kept == 0 ? "can't open file " + name
-                                                   : "file " + name + " cut to " +
-                                                         std::to_string(kept) + " of its " +
-                                                         std::to_string(video.getNbFrame()) + " frames")
+            warning((kept == 0 ? PixelBudget::refusal("can't open file " + name)
+                               : PixelBudget::cutShort(name, kept, video.getNbFrame()))
                         .c_str());
         if (kept == 0) {
             release();
